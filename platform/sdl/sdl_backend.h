@@ -1,0 +1,45 @@
+#pragma once
+// The SDL video and input backend: a resizable portrait window that scales the fixed
+// canvas, draws the runtime's current scene when it changed, and turns SDL's events into
+// runtime input. This header stays free of SDL's own headers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/runtime.h"
+
+namespace keldrim {
+
+struct SdlOptions {
+  int width = 450;   // window size in screen points (9:16)
+  int height = 800;
+  std::string title = "KELDRIM ITC";
+};
+
+class SdlBackend {
+ public:
+  // Initialises SDL video, opens the window and the software renderer, loads the fonts.
+  // Null (and *error set, e.g. naming a missing font package) when that fails.
+  static std::unique_ptr<SdlBackend> Create(const SdlOptions& options, std::string* error);
+  virtual ~SdlBackend() = default;
+
+  // Delivers pending SDL events to the runtime; false once the window was closed.
+  virtual bool PollInput(Runtime& runtime) = 0;
+  // Draws the current scene if it changed since the last draw (or `force`) and presents.
+  // True when it drew.
+  virtual bool DrawIfNeeded(Runtime& runtime, bool force = false) = 0;
+  // The last drawn frame as RGBA bytes, row by row from the top.
+  virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
+  virtual bool SavePng(const std::string& path, std::string* error) = 0;
+  // Canvas point (origin bottom-left, y up) <-> window pixel (origin top-left), through
+  // the current logical scaling; for tests that push SDL events.
+  virtual void CanvasToWindow(Vec2 canvas, int& x, int& y) const = 0;
+  virtual Vec2 WindowToCanvas(int x, int y) const = 0;
+  // Frames 60 times a second until the window closes, runtime.Quit(), or `quitAfter`
+  // real seconds (0: no limit); sleeps between frames, draws only on change.
+  virtual int Run(Runtime& runtime, double quitAfterSeconds) = 0;
+};
+
+}  // namespace keldrim
