@@ -9,6 +9,8 @@
 
 namespace keldrim {
 
+class AdService;
+
 class ITCmod : public Component {
  public:
   ITCmod();
@@ -144,6 +146,17 @@ class ITCmod : public Component {
  private:
   // Pair n (1..4) lit: its `on` element shown and its `off` element hidden.
   void SetPair(int n, bool lit);
+  // The ad service on `adObj` at this moment; null (warned once) when there is none.
+  AdService* Ads();
+  // The candidate at a drawn index; a scene-supplied list may be shorter than the draw.
+  const std::string& WordAt(int index);
+  // Local date and time for records, each reading the clock afresh.
+  std::string DateNow();
+  std::string TimeNow();
+
+  bool adsWarned_ = false;
+  bool decoderWarned_ = false;
+  bool wordsWarned_ = false;
 };
 
 // The receiver's own vocabulary, in index order (vocabulary.cpp).

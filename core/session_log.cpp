@@ -1,0 +1,50 @@
+// The history: records in memory, the history text, its store key and clearing.
+#include <string>
+
+#include "core/itc_mod.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace keldrim {
+
+namespace {
+constexpr std::string_view kHistoryKey = "All_History";
+}  // namespace
+
+void ITCmod::AddText() {
+  ++historyCount;
+  if (history.empty()) {
+    Log::Warning("ITCmod: AddText without a record; the history text is left as it is");
+    return;
+  }
+  // Appending keeps the cost per record independent of the length of the text.
+  const std::string& record = history.back();
+  std::string piece;
+  piece.reserve(record.size() + 1);
+  piece += record;
+  piece += '\n';
+  historyText->Append(piece);
+}
+
+void ITCmod::SaveSession() { Svc().store->SetString(kHistoryKey, historyText->Text()); }
+
+void ITCmod::LoadSession() { historyText->SetText(Svc().store->GetString(kHistoryKey, "")); }
+
+void ITCmod::ClickedClear() {
+  if (clearUp) {
+    clearUp = false;
+    clearMenu->Hide();
+  } else {
+    clearUp = true;
+    clearMenu->Show();
+  }
+}
+
+void ITCmod::ClearHistory() {
+  historyText->SetText("");
+  history.clear();
+  clearMenu->Hide();
+  clearUp = false;
+}
+
+}  // namespace keldrim
