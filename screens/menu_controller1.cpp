@@ -1,0 +1,61 @@
+#include "screens/menu_controller1.h"
+
+#include "platform/log.h"
+
+namespace keldrim {
+
+void MenuController1::ClickedMore() {
+  if (isMore) {
+    isMore = false;
+    moreMenu->Hide();
+    moreBtnON->Hide();
+    moreBtn->Show();
+  } else {
+    Log::Info("Clicked 1");
+    isMore = true;
+    moreBtn->Hide();
+    moreMenu->Show();
+    moreBtnON->Show();
+  }
+}
+
+void MenuController1::ClickedHistory() {
+  Log::Info("Clicked...");
+  if (historyUp) {
+    Log::Info("HistoryDown");
+    historyUp = false;
+    historyMenu->Hide();
+    historyBtn->Show();
+    historyBtnOn->Hide();
+  } else {
+    Log::Info("HistoryUp");
+    historyUp = true;
+    historyMenu->Show();
+    historyBtn->Hide();
+    historyBtnOn->Show();
+  }
+}
+
+void MenuController1::ClickedInfo() {
+  Log::Info("Clicked...");
+  if (infoUp) {
+    infoUp = false;
+    infoMenu->Hide();
+    infoBtn->Show();
+    infoBtnOn->Hide();
+  } else {
+    infoUp = true;
+    infoMenu->Show();
+    infoBtn->Hide();
+    infoBtnOn->Show();
+  }
+}
+
+void MenuController1::HideHistory() {
+  historyMenu->Hide();
+  historyBtnOn->Hide();
+  historyBtn->Show();
+  historyUp = false;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,31 @@
+#pragma once
+// The panel toggles: the history panel, the information panel and the more menu, each
+// opened and closed by its button, which shows one face while closed and one while open.
+#include "platform/component.h"
+#include "platform/element.h"
+
+namespace keldrim {
+
+class MenuController1 : public Component {
+ public:
+  Element* historyMenu = nullptr;
+  Element* infoMenu = nullptr;
+  Element* moreMenu = nullptr;
+  bool historyUp = false;
+  bool infoUp = false;
+  Element* historyBtn = nullptr;
+  Element* historyBtnOn = nullptr;
+  Element* infoBtn = nullptr;
+  Element* infoBtnOn = nullptr;
+  Element* moreBtn = nullptr;
+  Element* moreBtnON = nullptr;
+  bool isMore = false;
+
+  void ClickedMore();
+  void ClickedHistory();
+  void ClickedInfo();
+  // Closes the history panel whether or not it was open.
+  void HideHistory();
+};
+
+}  // namespace keldrim

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scenes.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+#include "screens/loading.h"
+#include "tests/screens/recording_ad_sdk.h"
+
+namespace keldrim {
+namespace {
+
+using fakes::RecordingAdSdk;
+
+const Vec2 kCentre{Scene::kCanvasWidth / 2, Scene::kCanvasHeight / 2};
+
+AppSettings TestSettings() {
+  AppSettings s;
+  s.adAppId = "app-under-test";
+  s.adInterstitialId = "interstitial-under-test";
+  return s;
+}
+
+class LoadingSceneTest : public ::testing::Test {
+ protected:
+  LoadingSceneTest() : runtime(WithAds(ads)), driver(runtime) {
+    for (const char* name : {"Main", "AdsMain"})
+      runtime.RegisterScene(name,
+                            [name](Runtime& rt) { return std::make_unique<Scene>(rt, name); });
+  }
+  static Services WithAds(RecordingAdSdk& sdk) {
+    Services s;
+    s.ads = &sdk;
+    return s;
+  }
+  void Start(AppSettings settings) {
+    runtime.RegisterScene("Loading",
+                          [settings](Runtime& rt) { return BuildLoadingScene(rt, settings); });
+    runtime.LoadScene("Loading");
+    driver.Step();
+  }
+  std::string SceneName() const { return runtime.CurrentScene()->Name(); }
+
+  RecordingAdSdk ads;
+  Runtime runtime;
+  FrameDriver driver;
+};
+
+TEST_F(LoadingSceneTest, BuildsTheScreenAndWiresTheComponent) {
+  for (const bool showAds : {false, true}) {
+    SCOPED_TRACE(showAds);
+    AppSettings settings = TestSettings();
+    settings.showAds = showAds;
+    settings.hasLoadingBar = !showAds;
+    const std::unique_ptr<Scene> scene = BuildLoadingScene(runtime, settings);
+    ASSERT_TRUE(scene);
+
+    auto* loading = scene->FindComponent<Loading>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->showAds, showAds);
+    EXPECT_EQ(loading->hasLoadingBar, !showAds);
+    EXPECT_EQ(loading->appID, "app-under-test");
+    ASSERT_NE(loading->bar, nullptr);
+    ASSERT_NE(loading->loadingText, nullptr);
+    EXPECT_EQ(loading->bar->Min(), 0.0f);
+    EXPECT_EQ(loading->bar->Max(), 5.0f);
+    EXPECT_EQ(loading->bar->Value(), 0.0f);
+    EXPECT_FALSE(loading->bar->interactable);
+    EXPECT_EQ(loading->loadingText->Text(), "Starting...");
+    EXPECT_NE(loading->loadingText->GetColor(), Color::Green());
+
+    // The title, and the status line under the bar.
+    bool titled = false;
+    for (const auto& child : scene->Root().Children())
+      if (auto* label = dynamic_cast<Label*>(child.get()))
+        titled = titled || label->Text() == "KELDRIM\nITC";
+    EXPECT_TRUE(titled);
+    EXPECT_LT(loading->loadingText->WorldPosition().y, loading->bar->WorldPosition().y);
+  }
+}
+
+TEST_F(LoadingSceneTest, TheStartButtonSitsInTheMiddleOfTheCanvas) {
+  const std::unique_ptr<Scene> scene = BuildLoadingScene(runtime, TestSettings());
+  Button* start = nullptr;
+  for (const auto& child : scene->Root().Children())
+    if (auto* b = dynamic_cast<Button*>(child.get())) start = b;
+  ASSERT_NE(start, nullptr);
+  EXPECT_NEAR(start->WorldPosition().x, kCentre.x, 1);
+  EXPECT_NEAR(start->WorldPosition().y, kCentre.y, 1);
+  EXPECT_TRUE(start->ContainsScreenPoint(kCentre));
+  EXPECT_TRUE(start->Interactable());
+  bool labelled = false;
+  for (const auto& child : start->Children())
+    if (auto* label = dynamic_cast<Label*>(child.get())) labelled = label->Text() == "Start";
+  EXPECT_TRUE(labelled);
+}
+
+TEST_F(LoadingSceneTest, RunsIntoTheMainSceneAfterAboutFiveSeconds) {
+  Start(TestSettings());
+  ASSERT_EQ(SceneName(), "Loading");
+  EXPECT_TRUE(driver.RunUntil([&] { return SceneName() != "Loading"; }, 10));
+  EXPECT_EQ(SceneName(), "Main");
+  EXPECT_NEAR(runtime.Time().time, 5.1, 0.1);
+  EXPECT_EQ(ads.calls.Total(), 0);
+}
+
+TEST_F(LoadingSceneTest, APressInTheMiddleOfTheCanvasLoadsAtOnce) {
+  AppSettings settings = TestSettings();
+  settings.showAds = true;
+  Start(settings);
+  EXPECT_EQ(ads.calls.initialized, (std::vector<std::string>{"app-under-test"}));
+  EXPECT_EQ(ads.calls.interstitials, (std::vector<std::string>{"interstitial-under-test"}));
+  driver.Step(20);
+  ASSERT_EQ(SceneName(), "Loading");
+  runtime.PostPointer(Runtime::PointerAction::Down, kCentre);
+  runtime.PostPointer(Runtime::PointerAction::Up, kCentre);
+  driver.Step();
+  EXPECT_EQ(SceneName(), "AdsMain");
+  EXPECT_EQ(ads.calls.loadedQueries, 1);
+}
+
+TEST_F(LoadingSceneTest, WithoutTheLoadingBarItWaitsForThePress) {
+  AppSettings settings = TestSettings();
+  settings.hasLoadingBar = false;
+  Start(settings);
+  driver.Step(600);
+  ASSERT_EQ(SceneName(), "Loading");
+  runtime.PostPointer(Runtime::PointerAction::Down, kCentre);
+  runtime.PostPointer(Runtime::PointerAction::Up, kCentre);
+  driver.Step();
+  EXPECT_EQ(SceneName(), "Main");
+}
+
+}  // namespace
+}  // namespace keldrim

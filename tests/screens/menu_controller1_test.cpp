@@ -1,0 +1,158 @@
+#include "screens/menu_controller1.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+
+namespace keldrim {
+namespace {
+
+// A scene with the three panels hidden and their closed faces shown, as the toggles
+// expect at scene start.
+class MenuControllerTest : public ::testing::Test {
+ protected:
+  MenuControllerTest() : scene(std::make_unique<Scene>(runtime, "Menu")) {
+    Element& root = scene->Root();
+    menu = &root.AddComponent<MenuController1>();
+    menu->historyMenu = Add("HistoryMenu", false);
+    menu->infoMenu = Add("InfoMenu", false);
+    menu->moreMenu = Add("MoreMenu", false);
+    menu->historyBtn = Add("HistoryBtn", true);
+    menu->historyBtnOn = Add("HistoryBtnOn", false);
+    menu->infoBtn = Add("InfoBtn", true);
+    menu->infoBtnOn = Add("InfoBtnOn", false);
+    menu->moreBtn = Add("MoreBtn", true);
+    menu->moreBtnON = Add("MoreBtnON", false);
+  }
+
+  Element* Add(const std::string& name, bool shown) {
+    Element& e = scene->Root().AddChild<Element>(name);
+    e.SetShown(shown);
+    return &e;
+  }
+
+  // Shown state of every element, to compare whole-scene snapshots.
+  std::vector<bool> Snapshot() const {
+    std::vector<bool> shown;
+    for (const auto& child : scene->Root().Children()) shown.push_back(child->IsShownSelf());
+    shown.push_back(menu->historyUp);
+    shown.push_back(menu->infoUp);
+    shown.push_back(menu->isMore);
+    return shown;
+  }
+
+  Runtime runtime;
+  std::unique_ptr<Scene> scene;
+  MenuController1* menu = nullptr;
+};
+
+struct Toggle {
+  const char* name;
+  void (MenuController1::*press)();
+  Element* MenuController1::*panel;
+  Element* MenuController1::*closedFace;
+  Element* MenuController1::*openFace;
+  bool MenuController1::*flag;
+};
+
+const Toggle kToggles[] = {
+    {"more", &MenuController1::ClickedMore, &MenuController1::moreMenu, &MenuController1::moreBtn,
+     &MenuController1::moreBtnON, &MenuController1::isMore},
+    {"history", &MenuController1::ClickedHistory, &MenuController1::historyMenu,
+     &MenuController1::historyBtn, &MenuController1::historyBtnOn, &MenuController1::historyUp},
+    {"info", &MenuController1::ClickedInfo, &MenuController1::infoMenu, &MenuController1::infoBtn,
+     &MenuController1::infoBtnOn, &MenuController1::infoUp},
+};
+
+TEST_F(MenuControllerTest, EachTogglePressOpensAndASecondRestoresOnlyItsOwnElements) {
+  for (const Toggle& t : kToggles) {
+    SCOPED_TRACE(t.name);
+    MenuController1& m = *menu;
+    const std::vector<bool> before = Snapshot();
+
+    (m.*t.press)();
+    EXPECT_TRUE(m.*t.flag);
+    EXPECT_TRUE((m.*t.panel)->IsShownSelf());
+    EXPECT_TRUE((m.*t.openFace)->IsShownSelf());
+    EXPECT_FALSE((m.*t.closedFace)->IsShownSelf());
+    // Only this toggle's panel, faces and flag changed.
+    const std::vector<bool> open = Snapshot();
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != open[i];
+    EXPECT_EQ(changed, 4);
+
+    (m.*t.press)();
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(MenuControllerTest, HideHistoryClosesAndTheNextPressOpensAgain) {
+  menu->ClickedHistory();
+  ASSERT_TRUE(menu->historyUp);
+  const LogCapture log;
+  menu->HideHistory();
+  EXPECT_FALSE(menu->historyUp);
+  EXPECT_FALSE(menu->historyMenu->IsShownSelf());
+  EXPECT_FALSE(menu->historyBtnOn->IsShownSelf());
+  EXPECT_TRUE(menu->historyBtn->IsShownSelf());
+  EXPECT_TRUE(log.Lines().empty());
+
+  menu->ClickedHistory();
+  EXPECT_TRUE(menu->historyUp);
+  EXPECT_TRUE(menu->historyMenu->IsShownSelf());
+  EXPECT_TRUE(menu->historyBtnOn->IsShownSelf());
+  EXPECT_FALSE(menu->historyBtn->IsShownSelf());
+}
+
+TEST_F(MenuControllerTest, HideHistoryWhileClosedChangesNothing) {
+  const std::vector<bool> before = Snapshot();
+  menu->HideHistory();
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(MenuControllerTest, HistoryAndInformationPanelsOpenTogether) {
+  menu->ClickedInfo();
+  menu->ClickedHistory();
+  menu->ClickedMore();
+  EXPECT_TRUE(menu->infoUp);
+  EXPECT_TRUE(menu->historyUp);
+  EXPECT_TRUE(menu->isMore);
+  EXPECT_TRUE(menu->infoMenu->IsShownSelf());
+  EXPECT_TRUE(menu->historyMenu->IsShownSelf());
+  EXPECT_TRUE(menu->moreMenu->IsShownSelf());
+  EXPECT_TRUE(menu->infoBtnOn->IsShownSelf());
+  EXPECT_TRUE(menu->historyBtnOn->IsShownSelf());
+}
+
+TEST_F(MenuControllerTest, LogLines) {
+  struct Case {
+    const char* what;
+    void (MenuController1::*press)();
+    std::vector<std::string> lines;
+  };
+  // Each press in turn, starting closed: open, close, for each toggle.
+  const Case cases[] = {
+      {"more opens", &MenuController1::ClickedMore, {"Clicked 1"}},
+      {"more closes", &MenuController1::ClickedMore, {}},
+      {"history opens", &MenuController1::ClickedHistory, {"Clicked...", "HistoryUp"}},
+      {"history closes", &MenuController1::ClickedHistory, {"Clicked...", "HistoryDown"}},
+      {"info opens", &MenuController1::ClickedInfo, {"Clicked..."}},
+      {"info closes", &MenuController1::ClickedInfo, {"Clicked..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LogCapture log;
+    ((*menu).*c.press)();
+    EXPECT_EQ(log.Lines(), c.lines);
+    for (const LogEntry& e : log.Entries()) EXPECT_EQ(e.level, LogLevel::Plain);
+  }
+}
+
+}  // namespace
+}  // namespace keldrim
