@@ -1,0 +1,288 @@
+#include "platform/sqlite/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace keldrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+
+enum class OpenStatus { Ok, Unreadable, Unavailable };
+
+struct Statement {
+  sqlite3_stmt* handle = nullptr;
+  ~Statement() { sqlite3_finalize(handle); }
+};
+
+// Resets the statement when the scope ends so that no read lock or binding outlives a call.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
+  ~ResetOnExit() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+bool IsUnreadable(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  // An empty view may carry a null pointer, which SQLite would bind as NULL.
+  const char* data = text.data() != nullptr ? text.data() : "";
+  return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+class SqliteStore final : public KeyValueStore {
+ public:
+  ~SqliteStore() override {
+    for (sqlite3_stmt* statement : {select_, upsert_, begin_, commit_, rollback_}) {
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db_);
+  }
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  // Opens the file; on failure `reason` says why and the status whether the file itself is
+  // at fault (Unreadable) or only could not be used (Unavailable).
+  static std::pair<std::unique_ptr<SqliteStore>, OpenStatus> Open(const fs::path& file,
+                                                                  std::string& reason) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file));
+    OpenStatus status = store->Init(reason);
+    if (status != OpenStatus::Ok) store.reset();
+    return {std::move(store), status};
+  }
+
+  std::string GetString(std::string_view key, std::string_view fallback) override {
+    ResetOnExit reset(select_);
+    int code = BindText(select_, 1, key);
+    if (code == SQLITE_OK) code = sqlite3_step(select_);
+    if (code == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
+      int size = sqlite3_column_bytes(select_, 0);
+      return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    }
+    if (code != SQLITE_DONE) {
+      Log::Warning("store " + file_.string() + ": reading \"" + std::string(key) + "\" failed (" +
+                   sqlite3_errmsg(db_) + "); using the default value");
+    }
+    return std::string(fallback);
+  }
+
+  bool SetString(std::string_view key, std::string_view value) override {
+    if (Write(key, value)) return true;
+    Log::Warning("store " + file_.string() + ": writing \"" + std::string(key) + "\" failed (" +
+                 sqlite3_errmsg(db_) + "); the value was not saved");
+    if (sqlite3_get_autocommit(db_) == 0) {
+      ResetOnExit reset(rollback_);
+      sqlite3_step(rollback_);
+    }
+    return false;
+  }
+
+ private:
+  explicit SqliteStore(fs::path file) : file_(std::move(file)) {}
+
+  OpenStatus Init(std::string& reason) {
+    int code =
+        sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) return Fail(code, reason);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+    // SQLite reads the file only now: a file that is no database fails here.
+    code = sqlite3_exec(db_,
+                        "PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                        nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) return Fail(code, reason);
+    if (OpenStatus status = QuickCheck(reason); status != OpenStatus::Ok) return status;
+    struct Prepared {
+      sqlite3_stmt** statement;
+      const char* sql;
+    };
+    for (auto [statement, sql] : {
+             Prepared{&select_, "SELECT value FROM kv WHERE key = ?1"},
+             Prepared{&upsert_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)"},
+             Prepared{&begin_, "BEGIN IMMEDIATE"},
+             Prepared{&commit_, "COMMIT"},
+             Prepared{&rollback_, "ROLLBACK"},
+         }) {
+      code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+      if (code != SQLITE_OK) {
+        // A kv table of another shape makes the file as unusable as a damaged one.
+        if ((code & 0xff) == SQLITE_ERROR) {
+          reason = std::string("unexpected schema: ") + sqlite3_errmsg(db_);
+          return OpenStatus::Unreadable;
+        }
+        return Fail(code, reason);
+      }
+    }
+    return OpenStatus::Ok;
+  }
+
+  // Damage past the header shows only when the damaged pages are read.
+  OpenStatus QuickCheck(std::string& reason) {
+    Statement check;
+    int code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check.handle, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(check.handle);
+    if (code == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.handle, 0));
+      std::string result = text != nullptr ? text : "";
+      if (result == "ok") return OpenStatus::Ok;
+      reason = "integrity check: " + result;
+      return OpenStatus::Unreadable;
+    }
+    return Fail(code, reason);
+  }
+
+  OpenStatus Fail(int code, std::string& reason) {
+    reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    return IsUnreadable(code) ? OpenStatus::Unreadable : OpenStatus::Unavailable;
+  }
+
+  bool Write(std::string_view key, std::string_view value) {
+    {
+      ResetOnExit reset(begin_);
+      if (sqlite3_step(begin_) != SQLITE_DONE) return false;
+    }
+    {
+      ResetOnExit reset(upsert_);
+      if (BindText(upsert_, 1, key) != SQLITE_OK || BindText(upsert_, 2, value) != SQLITE_OK ||
+          sqlite3_step(upsert_) != SQLITE_DONE) {
+        return false;
+      }
+    }
+    ResetOnExit reset(commit_);
+    return sqlite3_step(commit_) == SQLITE_DONE;
+  }
+
+  fs::path file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+};
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32] = "unknown-time";
+  if (localtime_r(&now, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  }
+  return text;
+}
+
+// False for a non-empty regular file that lacks the SQLite header. Such a file is set aside
+// before SQLite opens it, since SQLite would delete or replay a journal lying beside it.
+bool HeaderAllowsOpening(const fs::path& file) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) == 0 || error) return true;
+  static constexpr char kHeader[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
+  char bytes[sizeof kHeader] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return true;  // unreadable for another reason; SQLite reports it
+  in.read(bytes, sizeof bytes);
+  return in.gcount() == sizeof bytes && std::memcmp(bytes, kHeader, sizeof bytes) == 0;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+// A name for the moved-aside file that neither it nor its side files have yet.
+fs::path AsideName(const fs::path& file) {
+  std::string base = file.string() + ".corrupt-" + Timestamp();
+  for (int attempt = 1;; ++attempt) {
+    std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    bool taken = Exists(candidate);
+    for (const char* suffix : kSideFileSuffixes) taken = taken || Exists(candidate + suffix);
+    if (!taken) return candidate;
+  }
+}
+
+// Renames the file and its side files (a stale journal must not be replayed into the fresh
+// store). Renaming never copies, so the bytes stay exactly as they were.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
+  fs::path aside = AsideName(file);
+  std::error_code code;
+  fs::rename(file, aside, code);
+  if (code) {
+    error = code.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : kSideFileSuffixes) {
+    fs::path side = file.string() + suffix;
+    if (Exists(side)) fs::rename(side, aside.string() + suffix, code);
+  }
+  return aside;
+}
+
+std::unique_ptr<KeyValueStore> MemoryFallback(const fs::path& file, const std::string& why) {
+  Log::Warning("store " + file.string() + ": " + why + "; values are kept in memory only");
+  return std::make_unique<MemoryStore>();
+}
+
+}  // namespace
+
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file) {
+  if (file.empty()) return MemoryFallback(file, "no file name given");
+  if (file.has_parent_path()) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) {
+      return MemoryFallback(file, "cannot create folder " + file.parent_path().string() + " (" +
+                                      error.message() + ")");
+    }
+  }
+
+  std::string reason = "file is not a database";
+  std::unique_ptr<SqliteStore> store;
+  OpenStatus status = OpenStatus::Unreadable;
+  if (HeaderAllowsOpening(file)) {
+    std::tie(store, status) = SqliteStore::Open(file, reason);
+    if (status == OpenStatus::Ok) return store;
+  }
+  if (status == OpenStatus::Unavailable)
+    return MemoryFallback(file, "cannot open (" + reason + ")");
+
+  std::string moveError;
+  std::optional<fs::path> aside = MoveAside(file, moveError);
+  if (!aside) {
+    return MemoryFallback(file, "the file is unreadable (" + reason +
+                                    ") and could not be moved aside (" + moveError + ")");
+  }
+  Log::Warning("store " + file.string() + " is unreadable (" + reason + "); moved it to " +
+               aside->string() + " and started an empty store");
+  std::string freshReason;
+  auto [fresh, freshStatus] = SqliteStore::Open(file, freshReason);
+  if (freshStatus == OpenStatus::Ok) return std::move(fresh);
+  return MemoryFallback(file, "cannot create a fresh store (" + freshReason + ")");
+}
+
+}  // namespace keldrim
