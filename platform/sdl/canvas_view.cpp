@@ -1,0 +1,34 @@
+#include "platform/sdl/canvas_view.h"
+
+#include <algorithm>
+
+namespace keldrim {
+
+void CanvasView::Update(int windowW, int windowH, int outputW, int outputH) {
+  outputW_ = std::max(outputW, 1);
+  outputH_ = std::max(outputH, 1);
+  pixelsPerPointX_ = windowW > 0 ? static_cast<float>(outputW_) / windowW : 1;
+  pixelsPerPointY_ = windowH > 0 ? static_cast<float>(outputH_) / windowH : 1;
+  scale_ = std::min(outputW_ / canvasW_, outputH_ / canvasH_);
+  offsetX_ = (outputW_ - canvasW_ * scale_) / 2;
+  offsetY_ = (outputH_ - canvasH_ * scale_) / 2;
+}
+
+Vec2 CanvasView::CanvasToPixel(Vec2 c) const {
+  return {offsetX_ + c.x * scale_, offsetY_ + (canvasH_ - c.y) * scale_};
+}
+
+Vec2 CanvasView::PixelToCanvas(Vec2 p) const {
+  return {(p.x - offsetX_) / scale_, canvasH_ - (p.y - offsetY_) / scale_};
+}
+
+Vec2 CanvasView::CanvasToWindow(Vec2 c) const {
+  Vec2 p = CanvasToPixel(c);
+  return {p.x / pixelsPerPointX_, p.y / pixelsPerPointY_};
+}
+
+Vec2 CanvasView::WindowToCanvas(Vec2 w) const {
+  return PixelToCanvas({w.x * pixelsPerPointX_, w.y * pixelsPerPointY_});
+}
+
+}  // namespace keldrim

@@ -1,0 +1,247 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/sdl/canvas_view.h"
+#include "platform/sdl/scene_painter.h"
+#include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/text_cache.h"
+
+namespace keldrim {
+namespace {
+
+class SdlBackendImpl final : public SdlBackend {
+ public:
+  SdlBackendImpl() : view_(Scene::kCanvasWidth, Scene::kCanvasHeight) {}
+  ~SdlBackendImpl() override;
+
+  bool Open(const SdlOptions& options, std::string* error);
+
+  bool PollInput(Runtime& runtime) override;
+  bool DrawIfNeeded(Runtime& runtime, bool force) override;
+  bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
+  bool SavePng(const std::string& path, std::string* error) override;
+  void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
+  Vec2 WindowToCanvas(int x, int y) const override;
+  int Run(Runtime& runtime, double quitAfterSeconds) override;
+
+ private:
+  void UpdateView();
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+
+  bool videoUp_ = false, ttfUp_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<FontLibrary> fonts_;
+  std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<ScenePainter> painter_;
+  CanvasView view_;
+  SdlInput input_;
+  bool exposed_ = true;  // the window needs a full draw whatever the scene says
+  bool closed_ = false;
+};
+
+std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+SdlBackendImpl::~SdlBackendImpl() {
+  painter_.reset();
+  texts_.reset();
+  fonts_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+  }
+  if (ttfUp_) TTF_Quit();
+  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  // The software renderer, without the framebuffer acceleration that would load OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return fail(SdlError("cannot start SDL video"));
+  videoUp_ = true;
+  if (TTF_Init() != 0) return fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+  ttfUp_ = true;
+  std::string fontError;
+  fonts_ = FontLibrary::Load(&fontError);
+  if (!fonts_) return fail(fontError);
+  int w = options.width > 0 ? options.width : 450;
+  int h = options.height > 0 ? options.height : 800;
+  window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
+                       h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) return fail(SdlError("cannot open the window"));
+  SDL_SetWindowMinimumSize(window_, 90, 160);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) return fail(SdlError("cannot create the software renderer"));
+  texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
+  painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
+  IMG_Init(IMG_INIT_PNG);
+  SDL_StartTextInput();
+  UpdateView();
+  return true;
+}
+
+void SdlBackendImpl::UpdateView() {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) {
+    ow = ww;
+    oh = wh;
+  }
+  view_.Update(ww, wh, ow, oh);
+}
+
+void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      UpdateView();
+      exposed_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      exposed_ = true;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      closed_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlBackendImpl::PollInput(Runtime& runtime) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (input_.Handle(e, window_, view_, runtime)) continue;
+    switch (e.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(e.window);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        texts_->Clear();
+        exposed_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return !closed_;
+}
+
+bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
+  bool changed = runtime.TakeRedraw();
+  if (!changed && !force && !exposed_) return false;
+  exposed_ = false;
+  if (Scene* scene = runtime.CurrentScene()) {
+    painter_->Paint(*scene, view_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool SdlBackendImpl::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) !=
+      0) {
+    Log::Warning(SdlError("reading the frame back failed"));
+    return false;
+  }
+  return true;
+}
+
+bool SdlBackendImpl::SavePng(const std::string& path, std::string* error) {
+  std::vector<std::uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadPixels(rgba, w, h)) {
+    if (error) *error = SdlError("cannot read the frame");
+    return false;
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    if (error) *error = SdlError("cannot wrap the frame");
+    return false;
+  }
+  int rc = IMG_SavePNG(surface, path.c_str());
+  SDL_FreeSurface(surface);
+  if (rc != 0) {
+    if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+void SdlBackendImpl::CanvasToWindow(Vec2 canvas, int& x, int& y) const {
+  Vec2 w = view_.CanvasToWindow(canvas);
+  x = static_cast<int>(std::lround(w.x));
+  y = static_cast<int>(std::lround(w.y));
+}
+
+Vec2 SdlBackendImpl::WindowToCanvas(int x, int y) const {
+  return view_.WindowToCanvas({static_cast<float>(x), static_cast<float>(y)});
+}
+
+int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const Uint64 period = SDL_GetPerformanceFrequency() / 60;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  Uint64 last = start;
+  Uint64 deadline = start;
+  bool first = true;
+  while (PollInput(runtime)) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    runtime.Frame(first ? 0.0 : (now - last) / freq);
+    first = false;
+    last = now;
+    DrawIfNeeded(runtime, false);
+    if (!runtime.IsPlaying()) break;
+    if (quitAfterSeconds > 0 && (SDL_GetPerformanceCounter() - start) / freq >= quitAfterSeconds)
+      break;
+    // Our own 60 Hz pacing: sleep to the next deadline; after a stall, start afresh
+    // rather than rushing frames to catch up.
+    deadline += period;
+    now = SDL_GetPerformanceCounter();
+    if (now > deadline + period) deadline = now;
+    if (deadline > now) {
+      Uint32 ms = static_cast<Uint32>((deadline - now) * 1000 / SDL_GetPerformanceFrequency());
+      if (ms > 0) SDL_Delay(ms);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
+  auto backend = std::make_unique<SdlBackendImpl>();
+  if (!backend->Open(options, error)) return nullptr;
+  return backend;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,213 @@
+#include "platform/sdl/shape_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace keldrim {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
+Vec2 Normalized(Vec2 a) {
+  float l = Length(a);
+  return l > 0 ? a * (1 / l) : Vec2{0, 0};
+}
+
+Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+
+Color Lerp(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+// The shape's edge, counter-clockwise, moved `inset` inwards. Every call with the same
+// spec gives the same number of vertices, so two contours can be joined into a band.
+std::vector<Vec2> Contour(const ShapeSpec& s, float inset) {
+  std::vector<Vec2> pts;
+  float x0 = inset, y0 = inset, x1 = s.w - inset, y1 = s.h - inset;
+  if (x1 < x0) x0 = x1 = s.w / 2;
+  if (y1 < y0) y0 = y1 = s.h / 2;
+  switch (s.shape) {
+    case Shape::Rect:
+      pts = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      break;
+    case Shape::RoundedRect: {
+      float r = std::clamp(s.cornerRadius - inset, 0.0f, std::min(x1 - x0, y1 - y0) / 2);
+      int quarter = std::max(2, s.segments / 4);
+      const Vec2 centres[4] = {
+          {x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
+      for (int c = 0; c < 4; ++c) {
+        float a0 = -kPi / 2 + c * kPi / 2;  // lower-right corner starts pointing down
+        for (int i = 0; i <= quarter; ++i) {
+          float a = a0 + (kPi / 2) * i / quarter;
+          pts.push_back({centres[c].x + r * std::cos(a), centres[c].y + r * std::sin(a)});
+        }
+      }
+      break;
+    }
+    case Shape::Circle:
+    case Shape::Ring: {
+      float cx = s.w / 2, cy = s.h / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+      int n = std::max(8, s.segments);
+      for (int i = 0; i < n; ++i) {
+        float a = 2 * kPi * i / n;
+        pts.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+      }
+      break;
+    }
+  }
+  return pts;
+}
+
+// Moves each vertex of a counter-clockwise contour `d` outwards (negative: inwards),
+// keeping edges parallel (mitred, with a limit at sharp corners).
+std::vector<Vec2> Offset(const std::vector<Vec2>& pts, float d) {
+  std::size_t n = pts.size();
+  std::vector<Vec2> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
+    Vec2 e1 = Normalized(cur - prev), e2 = Normalized(next - cur);
+    Vec2 n1{e1.y, -e1.x}, n2{e2.y, -e2.x};
+    if (Length(cur - prev) == 0) n1 = n2;
+    if (Length(next - cur) == 0) n2 = n1;
+    Vec2 m = Normalized(n1 + n2);
+    float c = std::max(Dot(m, n1), 0.35f);
+    out[i] = cur + m * (d / c);
+  }
+  return out;
+}
+
+void Tri(Mesh& out, MeshVertex a, MeshVertex b, MeshVertex c) {
+  out.push_back(a);
+  out.push_back(b);
+  out.push_back(c);
+}
+
+// Quads between two rings of equal size, with a colour on each ring.
+void Band(Mesh& out, const std::vector<Vec2>& a, Color ca, const std::vector<Vec2>& b, Color cb) {
+  std::size_t n = a.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = (i + 1) % n;
+    Tri(out, {a[i], ca}, {a[j], ca}, {b[j], cb});
+    Tri(out, {a[i], ca}, {b[j], cb}, {b[i], cb});
+  }
+}
+
+void FillConvex(Mesh& out, const std::vector<Vec2>& edge, Color color, float feather) {
+  if (edge.size() < 3) return;
+  std::vector<Vec2> inner = Offset(edge, -feather / 2);
+  std::vector<Vec2> outer = Offset(edge, feather / 2);
+  Vec2 centre{0, 0};
+  for (Vec2 p : edge) centre = centre + p;
+  centre = centre * (1.0f / edge.size());
+  for (std::size_t i = 0; i < inner.size(); ++i)
+    Tri(out, {centre, color}, {inner[i], color}, {inner[(i + 1) % inner.size()], color});
+  Band(out, inner, color, outer, WithAlpha(color, 0));
+}
+
+// The area between an outer and an inner edge (both counter-clockwise, equal size).
+void FillBand(Mesh& out, const std::vector<Vec2>& outerEdge, const std::vector<Vec2>& innerEdge,
+              Color color, float feather) {
+  Color clear = WithAlpha(color, 0);
+  std::vector<Vec2> o1 = Offset(outerEdge, -feather / 2), o2 = Offset(outerEdge, feather / 2);
+  std::vector<Vec2> i1 = Offset(innerEdge, feather / 2), i2 = Offset(innerEdge, -feather / 2);
+  Band(out, o1, color, i1, color);
+  Band(out, o1, color, o2, clear);
+  Band(out, i1, color, i2, clear);
+}
+
+float RingThickness(const ShapeSpec& s) {
+  float t = s.ringThickness > 0 ? s.ringThickness : std::min(s.w, s.h) * 0.1f;
+  return std::min(t, std::min(s.w, s.h) / 2);
+}
+
+}  // namespace
+
+int CircleSegments(float radiusPixels) {
+  int n = static_cast<int>(std::ceil(2 * kPi * radiusPixels / 4));
+  n = std::clamp(n, 16, 256);
+  return (n + 3) / 4 * 4;
+}
+
+void AppendShape(const ShapeSpec& spec, Color color, Mesh& out) {
+  if (spec.w <= 0 || spec.h <= 0 || color.a <= 0) return;
+  if (spec.shape == Shape::Ring) {
+    FillBand(out, Contour(spec, 0), Contour(spec, RingThickness(spec)), color, spec.feather);
+    return;
+  }
+  FillConvex(out, Contour(spec, 0), color, spec.feather);
+}
+
+void AppendOutline(const ShapeSpec& spec, Color color, float width, Mesh& out) {
+  if (spec.w <= 0 || spec.h <= 0 || width <= 0 || color.a <= 0) return;
+  FillBand(out, Contour(spec, 0), Contour(spec, width), color, spec.feather);
+  if (spec.shape == Shape::Ring) {
+    float t = RingThickness(spec);
+    FillBand(out, Contour(spec, std::max(0.0f, t - width)), Contour(spec, t), color, spec.feather);
+  }
+}
+
+Mesh ClipHalfPlane(const Mesh& mesh, Vec2 n, float d) {
+  Mesh out;
+  out.reserve(mesh.size());
+  auto dist = [&](const MeshVertex& v) { return Dot(n, v.pos) - d; };
+  auto cut = [&](const MeshVertex& a, const MeshVertex& b) {
+    float da = dist(a), db = dist(b);
+    float t = da / (da - db);
+    return MeshVertex{a.pos + (b.pos - a.pos) * t, Lerp(a.color, b.color, t)};
+  };
+  for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+    const MeshVertex* v = &mesh[i];
+    MeshVertex poly[4];
+    int count = 0;
+    for (int k = 0; k < 3; ++k) {
+      const MeshVertex& a = v[k];
+      const MeshVertex& b = v[(k + 1) % 3];
+      bool ina = dist(a) <= 0, inb = dist(b) <= 0;
+      if (ina) poly[count++] = a;
+      if (ina != inb) poly[count++] = cut(a, b);
+    }
+    for (int k = 1; k + 1 < count; ++k) Tri(out, poly[0], poly[k], poly[k + 1]);
+  }
+  return out;
+}
+
+Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amount,
+                float startAngle, bool clockwise) {
+  if (amount >= 1) return mesh;
+  if (amount <= 0) return {};
+  switch (method) {
+    case FillMethod::Horizontal:
+      return ClipHalfPlane(mesh, {1, 0}, amount * w);
+    case FillMethod::Vertical:
+      return ClipHalfPlane(mesh, {0, 1}, amount * h);
+    case FillMethod::Radial360:
+      break;
+  }
+  // The swept sector, in pieces of at most a quarter turn, each the intersection of two
+  // half-planes through the centre.
+  Vec2 c{w / 2, h / 2};
+  float sweep = amount * 2 * kPi;
+  float dir = clockwise ? -1.0f : 1.0f;
+  float a = startAngle * kPi / 180;
+  Mesh out;
+  while (sweep > 0) {
+    float step = std::min(sweep, kPi / 2);
+    float b = a + dir * step;
+    float lo = clockwise ? b : a, hi = clockwise ? a : b;  // sector from lo to hi, ccw
+    // Left of the ray at lo: -sin(lo) x + cos(lo) y >= 0  <=>  sin(lo) x - cos(lo) y <= 0.
+    Vec2 nLo{std::sin(lo), -std::cos(lo)};
+    Vec2 nHi{-std::sin(hi), std::cos(hi)};
+    Mesh piece = ClipHalfPlane(mesh, nLo, Dot(nLo, c));
+    piece = ClipHalfPlane(piece, nHi, Dot(nHi, c));
+    out.insert(out.end(), piece.begin(), piece.end());
+    sweep -= step;
+    a = b;
+  }
+  return out;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,45 @@
+#pragma once
+// Triangle meshes of the element shapes, anti-aliased by a feathered edge: the shape's
+// edge vertices are moved half a feather inwards at full colour and a second ring half a
+// feather outwards at zero alpha. Coordinates are an element's local space (origin at
+// its lower-left corner, y up, canvas units); the painter maps them to pixels.
+#include <vector>
+
+#include "platform/elements.h"
+#include "platform/geometry.h"
+
+namespace keldrim {
+
+struct MeshVertex {
+  Vec2 pos;
+  Color color;
+};
+
+// A list of triangles, three vertices each.
+using Mesh = std::vector<MeshVertex>;
+
+struct ShapeSpec {
+  Shape shape = Shape::Rect;
+  float w = 0, h = 0;
+  float cornerRadius = 0;
+  float ringThickness = 0;  // 0: a tenth of the smaller side
+  float feather = 1;        // width of the soft edge, local units (one output pixel)
+  int segments = 64;        // vertices of a full circle
+};
+
+// Vertices of a full circle that keep the polygon's edges near `pixelsPerSegment` long.
+int CircleSegments(float radiusPixels);
+
+// The shape's filled area.
+void AppendShape(const ShapeSpec& spec, Color color, Mesh& out);
+// A band of `width` inside the shape's edge(s).
+void AppendOutline(const ShapeSpec& spec, Color color, float width, Mesh& out);
+
+// Keeps the part of `mesh` where dot(n, p) <= d.
+Mesh ClipHalfPlane(const Mesh& mesh, Vec2 n, float d);
+
+// Keeps the filled part of a fill image's mesh (amount already clamped to 0..1).
+Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amount,
+                float startAngle, bool clockwise);
+
+}  // namespace keldrim

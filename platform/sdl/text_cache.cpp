@@ -1,0 +1,89 @@
+#include "platform/sdl/text_cache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/log.h"
+
+namespace keldrim {
+namespace {
+
+std::uint8_t Channel(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+}  // namespace
+
+std::size_t TextCache::KeyHash::operator()(const Key& k) const {
+  std::size_t h = std::hash<std::string>()(k.text);
+  h ^= (static_cast<std::size_t>(k.rgba) << 1) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= static_cast<std::size_t>(k.size * 31 + k.face) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t maxEntries,
+                     std::size_t maxBytes)
+    : renderer_(renderer), fonts_(fonts), maxEntries_(maxEntries), maxBytes_(maxBytes) {}
+
+TextCache::~TextCache() { Clear(); }
+
+void TextCache::Clear() {
+  for (Entry& e : lru_)
+    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+  lru_.clear();
+  index_.clear();
+  bytes_ = 0;
+}
+
+void TextCache::EvictOver(std::size_t entries, std::size_t bytes) {
+  while (!lru_.empty() && (lru_.size() > entries || bytes_ > bytes)) {
+    Entry& e = lru_.back();
+    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    bytes_ -= static_cast<std::size_t>(e.tex.w) * e.tex.h * 4;
+    index_.erase(e.key);
+    lru_.pop_back();
+  }
+}
+
+TextTexture TextCache::Get(std::string_view text, FontFace face, int pixelSize, Color color) {
+  SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
+  Key key{
+      std::string(text), static_cast<int>(face), pixelSize,
+      (std::uint32_t(c.r) << 24) | (std::uint32_t(c.g) << 16) | (std::uint32_t(c.b) << 8) | c.a};
+  if (auto it = index_.find(key); it != index_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->tex;
+  }
+  TextTexture tex;
+  if (!text.empty()) {
+    if (TTF_Font* font = fonts_.Get(face, pixelSize)) {
+      SDL_Color opaque{c.r, c.g, c.b, 255};
+      std::string drawn = DrawableText(face, text);
+      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, drawn.c_str(), opaque)) {
+        tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        tex.w = s->w;
+        tex.h = s->h;
+        SDL_FreeSurface(s);
+        if (tex.texture) {
+          SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+          SDL_SetTextureAlphaMod(tex.texture, c.a);
+          ++renders_;
+        } else {
+          Log::Warning(std::string("text texture failed: ") + SDL_GetError());
+          tex = {};
+        }
+      }
+    }
+  }
+  std::size_t bytes = static_cast<std::size_t>(tex.w) * tex.h * 4;
+  EvictOver(maxEntries_ - 1, maxBytes_ > bytes ? maxBytes_ - bytes : 0);
+  lru_.push_front({key, tex});
+  index_.emplace(std::move(key), lru_.begin());
+  bytes_ += bytes;
+  return tex;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,65 @@
+#pragma once
+// Rendered text textures, kept by (text, face, pixel size, colour) in a bounded
+// least-recently-used cache, so an unchanged label costs a texture copy per frame.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/elements.h"
+#include "platform/sdl/sdl_fonts.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace keldrim {
+
+struct TextTexture {
+  SDL_Texture* texture = nullptr;  // null for empty or unrenderable text
+  int w = 0, h = 0;
+};
+
+class TextCache {
+ public:
+  TextCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t maxEntries = 512,
+            std::size_t maxBytes = 24u << 20);
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // The texture stays valid until the next Get.
+  TextTexture Get(std::string_view text, FontFace face, int pixelSize, Color color);
+  void Clear();
+  std::size_t Entries() const { return lru_.size(); }
+  std::size_t Bytes() const { return bytes_; }
+  std::size_t Renders() const { return renders_; }  // textures made so far
+
+ private:
+  struct Key {
+    std::string text;
+    int face;
+    int size;
+    std::uint32_t rgba;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    Key key;
+    TextTexture tex;
+  };
+  void EvictOver(std::size_t entries, std::size_t bytes);
+
+  SDL_Renderer* renderer_;
+  FontLibrary& fonts_;
+  std::size_t maxEntries_, maxBytes_;
+  std::list<Entry> lru_;  // most recent first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+  std::size_t bytes_ = 0;
+  std::size_t renders_ = 0;
+};
+
+}  // namespace keldrim

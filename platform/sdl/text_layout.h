@@ -1,0 +1,27 @@
+#pragma once
+// Breaks parsed text lines into the rows a label draws: word wrapping at a width, with
+// each row's width and tallest size for alignment and line spacing.
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdl/rich_text.h"
+
+namespace keldrim {
+
+struct TextRow {
+  std::vector<TextRun> runs;
+  float width = 0;
+  float maxSize = 0;
+};
+
+// Width of `text` drawn at `size`, in canvas units.
+using MeasureFn = std::function<float(std::string_view text, float size)>;
+
+// Appends the rows of one line. With `wrap`, words move to a new row where the row would
+// pass `maxWidth`; a single word wider than the row is broken between characters. An
+// empty line gives one empty row of height `emptySize`.
+void LayoutLine(const std::vector<TextRun>& line, float maxWidth, bool wrap, float emptySize,
+                const MeasureFn& measure, std::vector<TextRow>& out);
+
+}  // namespace keldrim
