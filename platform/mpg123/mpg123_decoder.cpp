@@ -1,0 +1,181 @@
+#include "platform/mpg123/mpg123_decoder.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace keldrim {
+namespace {
+
+constexpr int kOutRate = AudioClip::kRate;
+
+struct HandleDeleter {
+  void operator()(mpg123_handle* h) const {
+    mpg123_close(h);
+    mpg123_delete(h);
+  }
+};
+using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+// Samples of one stretch of the stream with a fixed format, at its own rate.
+struct Segment {
+  long rate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved, `channels` per frame
+};
+
+bool InitLibrary() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = mpg123_init() == MPG123_OK; });
+  return ok;
+}
+
+// Accepts every rate the library knows, mono or stereo, in `encoding` only.
+bool AllowFormats(mpg123_handle* h, int encoding) {
+  if (mpg123_format_none(h) != MPG123_OK) return false;
+  const long* rates = nullptr;
+  std::size_t count = 0;
+  mpg123_rates(&rates, &count);
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    any |= mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, encoding) == MPG123_OK;
+  }
+  return any;
+}
+
+float Sanitize(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+
+// Appends `segment` to `out` (44100 Hz stereo), resampling linearly and doubling mono.
+void AppendConverted(const Segment& segment, std::vector<float>& out) {
+  const int ch = segment.channels;
+  const std::size_t inFrames = segment.samples.size() / static_cast<std::size_t>(ch);
+  if (inFrames == 0) return;
+  auto sample = [&](std::size_t frame, int c) {
+    return segment.samples[frame * static_cast<std::size_t>(ch) + static_cast<std::size_t>(c % ch)];
+  };
+  if (segment.rate == kOutRate) {
+    out.reserve(out.size() + inFrames * 2);
+    for (std::size_t f = 0; f < inFrames; ++f) {
+      out.push_back(sample(f, 0));
+      out.push_back(sample(f, 1));
+    }
+    return;
+  }
+  const double step = static_cast<double>(segment.rate) / kOutRate;
+  const auto outFrames =
+      static_cast<std::size_t>(std::floor(static_cast<double>(inFrames - 1) / step)) + 1;
+  out.reserve(out.size() + outFrames * 2);
+  for (std::size_t i = 0; i < outFrames; ++i) {
+    double pos = static_cast<double>(i) * step;
+    auto a = static_cast<std::size_t>(pos);
+    std::size_t b = std::min(a + 1, inFrames - 1);
+    auto t = static_cast<float>(pos - static_cast<double>(a));
+    for (int c = 0; c < 2; ++c) out.push_back(sample(a, c) + (sample(b, c) - sample(a, c)) * t);
+  }
+}
+
+}  // namespace
+
+Mpg123Decoder::Mpg123Decoder() {
+  if (!InitLibrary()) Log::Warning("audio: libmpg123 failed to initialise; speech stays silent");
+}
+
+Mpg123Decoder::~Mpg123Decoder() = default;
+
+ClipPtr Mpg123Decoder::DecodeMpeg(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || !InitLibrary()) return nullptr;
+  int err = MPG123_OK;
+  Handle handle(mpg123_new(nullptr, &err));
+  if (!handle) {
+    Log::Warning(std::string("audio: cannot create an MPEG decoder: ") +
+                 mpg123_plain_strerror(err) + "; no sound");
+    return nullptr;
+  }
+  mpg123_handle* h = handle.get();
+  // ADD_FLAGS, not FLAGS: replacing the flags would drop gapless trimming.
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  int encoding = MPG123_ENC_FLOAT_32;
+  if (!AllowFormats(h, encoding)) {
+    encoding = MPG123_ENC_SIGNED_16;
+    if (!AllowFormats(h, encoding)) {
+      Log::Warning("audio: the MPEG decoder offers no usable output format; no sound");
+      return nullptr;
+    }
+  }
+  if (mpg123_open_feed(h) != MPG123_OK || mpg123_feed(h, bytes.data(), bytes.size()) != MPG123_OK) {
+    Log::Warning(std::string("audio: cannot feed the MPEG decoder: ") + mpg123_strerror(h) +
+                 "; no sound");
+    return nullptr;
+  }
+
+  std::vector<Segment> segments;
+  std::size_t nativeBudget = 0;  // frames still allowed in the current segment
+  bool cut = false;
+  std::vector<unsigned char> buffer(64 * 1024);
+  for (;;) {
+    std::size_t done = 0;
+    int rc = mpg123_read(h, buffer.data(), buffer.size(), &done);
+    if (rc == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0;
+      int enc = 0;
+      mpg123_getformat(h, &rate, &channels, &enc);
+      if (rate <= 0 || (channels != 1 && channels != 2) || enc != encoding) break;
+      segments.push_back(Segment{rate, channels, {}});
+      double used = 0;
+      for (const Segment& s : segments) {
+        used += static_cast<double>(s.samples.size()) / s.channels / static_cast<double>(s.rate);
+      }
+      nativeBudget = static_cast<std::size_t>(std::max(0.0, kMaxClipSeconds - used) *
+                                              static_cast<double>(rate));
+    }
+    if (done > 0 && !segments.empty()) {
+      Segment& s = segments.back();
+      std::size_t frames = done / (encoding == MPG123_ENC_FLOAT_32 ? sizeof(float) : 2) /
+                           static_cast<std::size_t>(s.channels);
+      if (frames > nativeBudget) {
+        frames = nativeBudget;
+        cut = true;
+      }
+      nativeBudget -= frames;
+      std::size_t count = frames * static_cast<std::size_t>(s.channels);
+      const unsigned char* in = buffer.data();
+      for (std::size_t i = 0; i < count; ++i) {
+        if (encoding == MPG123_ENC_FLOAT_32) {
+          float v;
+          std::memcpy(&v, in + i * sizeof v, sizeof v);
+          s.samples.push_back(Sanitize(v));
+        } else {
+          std::int16_t v;
+          std::memcpy(&v, in + i * sizeof v, sizeof v);
+          s.samples.push_back(static_cast<float>(v) / 32768.0f);
+        }
+      }
+      if (cut) break;
+    }
+    if (rc == MPG123_OK || rc == MPG123_NEW_FORMAT) continue;
+    // NEED_MORE: everything fed has been decoded. DONE or an error: the stream ends here.
+    break;
+  }
+  if (cut) Log::Warning("audio: MPEG body longer than the longest clip; the rest is cut off");
+
+  auto clip = std::make_shared<AudioClip>();
+  for (const Segment& s : segments) AppendConverted(s, clip->samples);
+  if (clip->Seconds() < kMinClipSeconds) {
+    Log::Warning("audio: a body of " + std::to_string(bytes.size()) +
+                 " bytes holds no MPEG audio; no sound");
+    return nullptr;
+  }
+  return clip;
+}
+
+}  // namespace keldrim

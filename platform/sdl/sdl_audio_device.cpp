@@ -1,0 +1,83 @@
+#include "platform/sdl/sdl_audio_device.h"
+
+#include <SDL.h>
+
+#include "platform/log.h"
+
+namespace keldrim {
+
+SdlAudioDevice::SdlAudioDevice(AudioMixerCore& mixer) : mixer_(mixer) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  Close();
+  if (driverInit_) SDL_AudioQuit();
+  if (subsystemInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
+  auto* self = static_cast<SdlAudioDevice*>(user);
+  auto frames = static_cast<std::size_t>(length) / (sizeof(float) * AudioMixerCore::kChannels);
+  self->mixer_.Render(reinterpret_cast<float*>(stream), frames);
+}
+
+bool SdlAudioDevice::OpenDevice() {
+  SDL_AudioSpec want{};
+  want.freq = AudioMixerCore::kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = AudioMixerCore::kChannels;
+  want.samples = 1024;
+  want.callback = &SdlAudioDevice::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts to whatever the hardware takes, the mixer stays fixed.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) return false;
+  bufferFrames_ = have.samples;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  driver_ = driver ? driver : "";
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+bool SdlAudioDevice::Open() {
+  if (device_ != 0) return true;
+  if (!subsystemInit_ && !driverInit_ && !SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      subsystemInit_ = true;
+    } else {
+      Log::Warning(std::string("audio: SDL audio failed to start (") + SDL_GetError() +
+                   "); trying the dummy driver");
+    }
+  }
+  if (SDL_GetCurrentAudioDriver() && OpenDevice()) {
+    Log::Info("audio: output through SDL driver \"" + driver_ + "\"");
+    return true;
+  }
+  if (SDL_GetCurrentAudioDriver()) {
+    Log::Warning(std::string("audio: no audio device opened (") + SDL_GetError() +
+                 "); falling back to the silent dummy driver");
+  }
+  // SDL does not fall back by itself when a driver loads but its device will not open.
+  SDL_AudioQuit();
+  if (SDL_AudioInit("dummy") != 0) {
+    Log::Warning(std::string("audio: the dummy driver failed too (") + SDL_GetError() +
+                 "); no audio output");
+    return false;
+  }
+  if (!subsystemInit_) driverInit_ = true;
+  if (!OpenDevice()) {
+    Log::Warning(std::string("audio: the dummy device did not open (") + SDL_GetError() +
+                 "); no audio output");
+    return false;
+  }
+  Log::Info("audio: output through SDL driver \"" + driver_ + "\" (silent)");
+  return true;
+}
+
+void SdlAudioDevice::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+}  // namespace keldrim
