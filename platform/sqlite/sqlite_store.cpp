@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -67,9 +68,9 @@ class SqliteStore final : public KeyValueStore {
 
   // Opens the file; on failure `reason` says why and the status whether the file itself is
   // at fault (Unreadable) or only could not be used (Unavailable).
-  static std::pair<std::unique_ptr<SqliteStore>, OpenStatus> Open(const fs::path& file,
-                                                                  std::string& reason) {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(file));
+  static std::pair<std::unique_ptr<SqliteStore>, OpenStatus> Open(
+      const fs::path& file, std::chrono::milliseconds busyTimeout, std::string& reason) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file, busyTimeout));
     OpenStatus status = store->Init(reason);
     if (status != OpenStatus::Ok) store.reset();
     return {std::move(store), status};
@@ -103,14 +104,15 @@ class SqliteStore final : public KeyValueStore {
   }
 
  private:
-  explicit SqliteStore(fs::path file) : file_(std::move(file)) {}
+  SqliteStore(fs::path file, std::chrono::milliseconds busyTimeout)
+      : file_(std::move(file)), busyTimeout_(busyTimeout) {}
 
   OpenStatus Init(std::string& reason) {
     int code =
         sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) return Fail(code, reason);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
     // SQLite reads the file only now: a file that is no database fails here.
     code = sqlite3_exec(db_,
                         "PRAGMA synchronous=FULL;"
@@ -179,6 +181,7 @@ class SqliteStore final : public KeyValueStore {
   }
 
   fs::path file_;
+  std::chrono::milliseconds busyTimeout_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
@@ -250,7 +253,8 @@ std::unique_ptr<KeyValueStore> MemoryFallback(const fs::path& file, const std::s
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file) {
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
+                                               std::chrono::milliseconds busyTimeout) {
   if (file.empty()) return MemoryFallback(file, "no file name given");
   if (file.has_parent_path()) {
     std::error_code error;
@@ -265,7 +269,7 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file) {
   std::unique_ptr<SqliteStore> store;
   OpenStatus status = OpenStatus::Unreadable;
   if (HeaderAllowsOpening(file)) {
-    std::tie(store, status) = SqliteStore::Open(file, reason);
+    std::tie(store, status) = SqliteStore::Open(file, busyTimeout, reason);
     if (status == OpenStatus::Ok) return store;
   }
   if (status == OpenStatus::Unavailable)
@@ -280,7 +284,7 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file) {
   Log::Warning("store " + file.string() + " is unreadable (" + reason + "); moved it to " +
                aside->string() + " and started an empty store");
   std::string freshReason;
-  auto [fresh, freshStatus] = SqliteStore::Open(file, freshReason);
+  auto [fresh, freshStatus] = SqliteStore::Open(file, busyTimeout, freshReason);
   if (freshStatus == OpenStatus::Ok) return std::move(fresh);
   return MemoryFallback(file, "cannot create a fresh store (" + freshReason + ")");
 }

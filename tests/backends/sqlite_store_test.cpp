@@ -252,10 +252,10 @@ TEST(SqliteStoreTest, AFileInThePlaceOfTheFolderGivesAMemoryStore) {
 TEST(SqliteStoreTest, AFailedWriteReturnsFalseWarnsAndKeepsTheOldValue) {
   TempDir dir;
   fs::path file = dir.Path() / "store.sqlite3";
-  auto store = OpenSqliteStore(file);
+  auto store = OpenSqliteStore(file, std::chrono::milliseconds(0));
   ASSERT_TRUE(store->SetString("All_History", "old"));
 
-  // Another connection holds the write lock for longer than the store waits.
+  // Another connection holds the write lock, and the store does not wait for it.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
