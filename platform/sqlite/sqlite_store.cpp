@@ -241,7 +241,10 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
   }
   for (const char* suffix : kSideFileSuffixes) {
     fs::path side = file.string() + suffix;
-    if (Exists(side)) fs::rename(side, aside.string() + suffix, code);
+    if (!Exists(side)) continue;
+    fs::rename(side, aside.string() + suffix, code);
+    if (code)
+      Log::Warning("store: cannot move " + side.string() + " aside (" + code.message() + ")");
   }
   return aside;
 }
@@ -272,8 +275,9 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
     std::tie(store, status) = SqliteStore::Open(file, busyTimeout, reason);
     if (status == OpenStatus::Ok) return store;
   }
-  if (status == OpenStatus::Unavailable)
+  if (status == OpenStatus::Unavailable) {
     return MemoryFallback(file, "cannot open (" + reason + ")");
+  }
 
   std::string moveError;
   std::optional<fs::path> aside = MoveAside(file, moveError);
