@@ -1,0 +1,69 @@
+#include "app/animations.h"
+
+#include <utility>
+
+namespace keldrim {
+namespace {
+
+AnimTrack Track(Element* target, AnimProperty property, std::vector<AnimKey> keys) {
+  AnimTrack t;
+  t.target = target;
+  t.property = property;
+  t.keys = std::move(keys);
+  return t;
+}
+
+void AddHalf(AnimClip& clip, const std::vector<Element*>& parts, float dx) {
+  for (Element* e : parts) {
+    float x = e->Rect().x;
+    // Eases out: most of the travel happens early, like a sprung shutter.
+    clip.tracks.push_back(Track(e, AnimProperty::PositionX,
+                                {{0, x},
+                                 {kPlateOpenSeconds * 0.15f, x + dx * 0.04f},
+                                 {kPlateOpenSeconds * 0.6f, x + dx * 0.75f},
+                                 {kPlateOpenSeconds, x + dx}}));
+    clip.tracks.push_back(Track(e, AnimProperty::Alpha,
+                                {{0, 1}, {kPlateOpenSeconds * 0.35f, 1}, {kPlateOpenSeconds, 0}}));
+  }
+}
+
+}  // namespace
+
+void AddPlateOpen(AnimationPlayer& player, const CoverPlate& plate) {
+  AnimClip clip;
+  AddHalf(clip, plate.left, -plate.travel);
+  AddHalf(clip, plate.right, plate.travel);
+  player.AddState("Open", std::move(clip));
+  player.MapTrigger("Open", "Open");
+}
+
+void AddScanning(AnimationPlayer& player, const ScanParts& parts) {
+  AnimClip up;
+  AnimClip down;
+  if (parts.meter) {
+    up.tracks.push_back(Track(parts.meter, AnimProperty::Fill,
+                              {{0, 0}, {kScanUpSeconds * 0.7f, 0.85f}, {kScanUpSeconds, 1}}));
+    down.tracks.push_back(Track(parts.meter, AnimProperty::Fill, {{0, 1}, {kScanDownSeconds, 0}}));
+  }
+  if (parts.line) {
+    up.tracks.push_back(Track(parts.line, AnimProperty::PositionY,
+                              {{0, parts.lineFrom}, {kScanUpSeconds, parts.lineTo}}));
+    up.tracks.push_back(
+        Track(parts.line, AnimProperty::Alpha,
+              {{0, 0}, {0.1f, 0.9f}, {kScanUpSeconds * 0.8f, 0.9f}, {kScanUpSeconds, 0.35f}}));
+    down.tracks.push_back(Track(parts.line, AnimProperty::PositionY,
+                                {{0, parts.lineTo}, {kScanDownSeconds, parts.lineFrom}}));
+    down.tracks.push_back(
+        Track(parts.line, AnimProperty::Alpha, {{0, 0.35f}, {kScanDownSeconds, 0}}));
+  }
+  if (parts.glow) {
+    up.tracks.push_back(
+        Track(parts.glow, AnimProperty::Alpha, {{0, 0}, {kScanUpSeconds, parts.glowAlpha}}));
+    down.tracks.push_back(
+        Track(parts.glow, AnimProperty::Alpha, {{0, parts.glowAlpha}, {kScanDownSeconds, 0}}));
+  }
+  player.AddState("ScanningUp", std::move(up));
+  player.AddState("ScanningDown", std::move(down));
+}
+
+}  // namespace keldrim

@@ -1,0 +1,62 @@
+// The device body: a graphite case with a bevelled edge, corner screws, the maker's
+// mark and a speaker grille.
+#include <string>
+
+#include "app/main_scene_parts.h"
+#include "app/skin.h"
+
+namespace keldrim {
+
+using namespace skin;
+using namespace layout;
+
+void BuildDeviceFace(MainSceneParts& p) {
+  Element& d = p.device;
+  AddBox(d, "BodyShadow", {kBodyX + 8, kBodyY - 14, kBodyW, kBodyH}, Color::Rgb(0, 0, 0, 0.6f), 84);
+  auto& body = AddBox(d, "Body", {kBodyX, kBodyY, kBodyW, kBodyH}, kBodyEdge, 80);
+  // The case edge is a lighter rim; the face sits slightly inside it.
+  auto& face = AddBox(body, "BodyFace", {6, 6, kBodyW - 12, kBodyH - 12}, kBody, 74);
+  AddBox(face, "BodySheen", {0, kBodyH * 0.55f, kBodyW - 12, kBodyH * 0.45f - 12}, kBodySheen, 74);
+  AddBox(face, "BodyShade", {0, 0, kBodyW - 12, kBodyH * 0.18f}, Color::Rgb(0, 0, 0, 0.12f), 74);
+  // Side grips: fine vertical ribs along both edges.
+  for (int i = 0; i < 18; ++i) {
+    float y = 520 + static_cast<float>(i) * 44;
+    AddBox(d, "GripL" + std::to_string(i), {kBodyX + 10, y, 8, 26}, Color::Rgb(24, 26, 30), 4);
+    AddBox(d, "GripR" + std::to_string(i), {kBodyX + kBodyW - 18, y, 8, 26}, Color::Rgb(24, 26, 30),
+           4);
+  }
+
+  const float screwR = 13;
+  AddScrew(d, "ScrewBL", {kBodyX + 44, kBodyY + 44}, screwR, 30);
+  AddScrew(d, "ScrewBR", {kBodyX + kBodyW - 44, kBodyY + 44}, screwR, -20);
+  AddScrew(d, "ScrewTL", {kBodyX + 44, kBodyY + kBodyH - 44}, screwR, 70);
+  AddScrew(d, "ScrewTR", {kBodyX + kBodyW - 44, kBodyY + kBodyH - 44}, screwR, 10);
+
+  // Maker's mark, top left.
+  TextStyle brand;
+  brand.size = 50;
+  brand.color = kLegend;
+  brand.face = FontFace::SansBold;
+  brand.h = HAlign::Left;
+  AddText(d, "Brand", "KELDRIM", {kScreenX + 10, 1800, 300, 64}, brand);
+  TextStyle model = brand;
+  model.size = 24;
+  model.color = kAccent;
+  AddText(d, "Model", "ITC-1  RECEIVER", {kScreenX + 272, 1806, 260, 40}, model);
+
+  // Speaker grille, top right: rows of drilled holes.
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 13; ++col) {
+      float x = 720 + static_cast<float>(col) * 20 + (row % 2 ? 10.f : 0.f);
+      float y = 1812 + static_cast<float>(row) * 19;
+      AddCircle(d, "Grille" + std::to_string(row) + "_" + std::to_string(col), {x, y}, 5.5f,
+                Color::Rgb(10, 11, 13));
+    }
+
+  TextStyle foot;
+  foot.size = 20;
+  foot.color = kLegendDim;
+  AddText(d, "Footer", "INSTRUMENTAL TRANS-COMMUNICATION", {240, 48, 600, 30}, foot);
+}
+
+}  // namespace keldrim

@@ -1,0 +1,73 @@
+// The history panel: the scrolling log, its clear control and the clear confirmation.
+#include "app/main_scene_parts.h"
+#include "app/skin.h"
+
+namespace keldrim {
+
+using namespace skin;
+
+void BuildHistoryPanel(MainSceneParts& p) {
+  Element& d = p.device;
+  ITCmod* c = &p.itc;
+  MenuController1* m = &p.menu;
+  const Box box{60, 470, 960, 1320};
+
+  Element& panel = AddPanel(d, "historyMenu", box, "HISTORY");
+  panel.Hide();
+  p.menu.historyMenu = &panel;
+
+  KeyStyle x = DialogKey();
+  x.fontSize = 36;
+  AddKey(panel, "historyClose", "X", {box.w - 100, box.h - 92, 72, 72}, x).onClick = [m] {
+    m->HideHistory();
+  };
+  AddKey(panel, "historyClear", "CLEAR", {box.w - 330, box.h - 92, 210, 72}, DangerKey()).onClick =
+      [c] { c->ClickedClear(); };
+
+  auto& well =
+      AddBox(panel, "historyWell", {30, 30, box.w - 60, box.h - 150}, Color::Rgb(11, 12, 14), 14);
+  well.SetOutline(Color::Rgb(44, 47, 53), 2);
+
+  auto& bar = panel.AddChild<ScrollBar>("scrollBar");
+  bar.SetRect(box.w - 76, 44, 26, box.h - 178);
+  bar.trackColor = Color::Rgb(28, 30, 34);
+  bar.handleColor = Color::Rgb(130, 136, 146);
+  bar.raycastTarget = true;
+  p.itc.scrollBar = &bar;
+
+  TextStyle log;
+  log.size = 30;
+  log.color = kPanelText;
+  log.h = HAlign::Left;
+  log.v = VAlign::Top;
+  Label& text = AddText(panel, "historyText", "", {50, 44, box.w - 146, box.h - 178}, log);
+  text.SetWrap(true);
+  text.BindScrollBar(&bar);
+  text.raycastTarget = true;  // takes the wheel
+  p.itc.historyText = &text;
+
+  // ---- clear confirmation ----
+  const Box ask{150, 470, 660, 360};
+  Element& clear = AddPanel(panel, "clearMenu", ask, "");
+  clear.Hide();
+  p.itc.clearMenu = &clear;
+  TextStyle q;
+  q.size = 42;
+  q.color = kPanelText;
+  q.face = FontFace::SansBold;
+  AddText(clear, "clearQuestion", "Clear all history?", {0, 230, ask.w, 80}, q);
+  q.size = 24;
+  q.color = kLegendDim;
+  q.face = FontFace::Sans;
+  AddText(clear, "clearNote", "The log empties now and is saved so at the next power off.",
+          {40, 150, ask.w - 80, 70}, q)
+      .SetWrap(true);
+  AddKey(clear, "clearYes", "YES", {60, 36, 250, 92}, DangerKey()).onClick = [c] {
+    c->ClearHistory();
+  };
+  AddKey(clear, "clearNo", "NO", {ask.w - 310, 36, 250, 92}, DialogKey()).onClick = [c] {
+    c->ClickedClear();
+  };
+}
+
+}  // namespace keldrim

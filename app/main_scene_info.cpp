@@ -1,0 +1,71 @@
+// The information panel and the more menu.
+#include "app/main_scene_parts.h"
+#include "app/skin.h"
+
+namespace keldrim {
+
+using namespace skin;
+
+namespace {
+
+constexpr const char* kInfo =
+    "KELDRIM ITC turns your phone into an instrumental trans-communication receiver: it "
+    "scans, and now and then a word comes through on the display.\n"
+    "\n"
+    "1.  Name a session in the panel under the screen and press SET (X goes on without a "
+    "name). SESSION opens the panel again.\n"
+    "2.  If you like, press LOCATION and enter where you are.\n"
+    "3.  Press POWER. The receiver warms up, then scans while the lamps blink.\n"
+    "4.  Watch the display: the newest word is on the top line. Each word is also spoken.\n"
+    "5.  Press HISTORY to read every session, word and time. CLEAR empties the log.\n"
+    "\n"
+    "Knobs (drag up or down)\n"
+    "SENS  the longest wait of a scan, up to 100 seconds\n"
+    "VOL  the loudness of the spoken words\n"
+    "ECHO  how much echo the voice carries\n"
+    "\n"
+    "VOICE switches the speech on or off. The log is saved each time the receiver is "
+    "switched off, and shown again at the next start.";
+
+}  // namespace
+
+void BuildInfoPanels(MainSceneParts& p) {
+  Element& d = p.device;
+  MenuController1* m = &p.menu;
+
+  // ---- information ----
+  const Box box{60, 470, 960, 1320};
+  Element& info = AddPanel(d, "infoMenu", box, "ABOUT KELDRIM ITC");
+  info.Hide();
+  p.menu.infoMenu = &info;
+  KeyStyle x = DialogKey();
+  x.fontSize = 36;
+  AddKey(info, "infoClose", "X", {box.w - 100, box.h - 92, 72, 72}, x).onClick = [m] {
+    m->ClickedInfo();
+  };
+  TextStyle body;
+  body.size = 31;
+  body.color = kPanelText;
+  body.h = HAlign::Left;
+  body.v = VAlign::Top;
+  AddText(info, "infoText", kInfo, {44, 40, box.w - 88, box.h - 160}, body).SetWrap(true);
+
+  // ---- more menu: a small card above its key ----
+  const Box more{560, 470, 440, 300};
+  Element& menu = AddPanel(d, "moreMenu", more, "MORE");
+  menu.Hide();
+  p.menu.moreMenu = &menu;
+  AddKey(menu, "moreClose", "X", {more.w - 100, more.h - 92, 72, 72}, x).onClick = [m] {
+    m->ClickedMore();
+  };
+  TextStyle note;
+  note.size = 28;
+  note.color = kLegend;
+  note.h = HAlign::Left;
+  note.v = VAlign::Top;
+  AddText(menu, "moreNote", "More tools will appear here in a coming update.",
+          {36, 40, more.w - 72, more.h - 150}, note)
+      .SetWrap(true);
+}
+
+}  // namespace keldrim

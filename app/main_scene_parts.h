@@ -1,0 +1,57 @@
+#pragma once
+// The main scene's builders, one per area of the panel. Each adds its elements under
+// `device` and wires the fields of the receiver and the panel toggles it owns; the
+// order of the calls is the drawing order (the overlay panels come last).
+#include <string>
+
+#include "app/settings.h"
+#include "app/skin.h"
+#include "core/itc_mod.h"
+#include "platform/scene.h"
+#include "screens/menu_controller1.h"
+
+namespace keldrim {
+
+struct MainSceneParts {
+  Scene& scene;
+  const AppSettings& settings;
+  Element& device;  // the canvas-sized root of the panel
+  ITCmod& itc;
+  MenuController1& menu;
+};
+
+// Body, bezels, screws, brand and speaker grille.
+void BuildDeviceFace(MainSceneParts& p);
+// Title screen and word display, its cover plate Iplate and the Scanning player.
+void BuildDisplay(MainSceneParts& p);
+// The five lamps and the four indicator pairs, with their cover plates Hplate and Splate.
+void BuildLamps(MainSceneParts& p);
+// Knob faces, power button and lights, panel keys, audio elements.
+void BuildControls(MainSceneParts& p);
+// Session and location panels.
+void BuildSessionPanels(MainSceneParts& p);
+// History panel with its clear confirmation.
+void BuildHistoryPanel(MainSceneParts& p);
+// Information panel and the more menu.
+void BuildInfoPanels(MainSceneParts& p);
+
+// A cover plate over `box` (an AnimationPlayer): two engraved halves that part on "Open".
+AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, skin::Box box,
+                               const std::string& leftLegend, const std::string& rightLegend);
+
+// The canvas areas the builders share.
+namespace layout {
+inline constexpr float kBodyX = 28, kBodyY = 28, kBodyW = 1024, kBodyH = 1864;
+inline constexpr float kScreenX = 90, kScreenW = 900;
+inline constexpr float kTitleY = 1440, kTitleH = 330;  // title screen (LCD)
+inline constexpr float kWordsY = 1030, kWordsH = 380;  // word display (LCD)
+inline constexpr float kLampsY = 888, kLampsH = 120;   // lamp row
+inline constexpr float kLedsY = 778, kLedsH = 92;      // indicator row
+inline constexpr float kKnobY = 632, kKnobR = 98;      // knob centres and ring radius
+inline constexpr float kPowerX = 540, kPowerY = 262, kPowerR = 108;
+inline constexpr float kColumnW = 290, kKeyH = 88;
+inline constexpr float kLeftX = 90, kRightX = 700;
+inline constexpr float kKeyRow1 = 340, kKeyRow2 = 226, kKeyRow3 = 112;
+}  // namespace layout
+
+}  // namespace keldrim

@@ -1,0 +1,90 @@
+// The session and location panels, which open under the title screen.
+#include <string>
+
+#include "app/main_scene_parts.h"
+#include "app/skin.h"
+
+namespace keldrim {
+
+using namespace skin;
+using namespace layout;
+
+namespace {
+
+constexpr Box kEntryPanel{kScreenX - 10, kWordsY - 10, kScreenW + 20, kWordsH + 20};
+constexpr std::size_t kMaxEntryBytes = 16384;
+
+TextInput& AddEntry(Element& panel, const std::string& name, const std::string& placeholder) {
+  auto& input = panel.AddChild<TextInput>(name);
+  input.SetRect(36, 160, kEntryPanel.w - 72, 100);
+  input.SetColor(Color::Rgb(226, 230, 236));
+  input.SetShape(Shape::RoundedRect, 14);
+  input.SetOutline(kAccent, 3);
+  input.raycastTarget = true;
+  input.placeholder = placeholder;
+  input.textColor = Color::Rgb(16, 18, 22);
+  input.placeholderColor = Color::Rgb(120, 124, 132);
+  input.fontSize = 44;
+  input.maxBytes = kMaxEntryBytes;
+  return input;
+}
+
+Button& AddCloseKey(Element& panel, const std::string& name, float panelW, float panelH) {
+  KeyStyle x = DialogKey();
+  x.fontSize = 36;
+  return AddKey(panel, name, "X", {panelW - 100, panelH - 92, 72, 72}, x);
+}
+
+void AddHint(Element& panel, const std::string& name, const std::string& text) {
+  TextStyle hint;
+  hint.size = 26;
+  hint.color = kLegendDim;
+  hint.h = HAlign::Left;
+  AddText(panel, name, text, {40, 36, 540, 92}, hint).SetWrap(true);
+}
+
+}  // namespace
+
+void BuildSessionPanels(MainSceneParts& p) {
+  Element& d = p.device;
+  ITCmod& itc = p.itc;
+  ITCmod* c = &itc;
+  const float w = kEntryPanel.w, h = kEntryPanel.h;
+
+  // ---- session: open at start, since the receiver asks for a name first ----
+  Element& session = AddPanel(d, "sessionMenu", kEntryPanel, "SESSION NAME");
+  itc.sessionMenu = &session;
+  TextInput& name = AddEntry(session, "sessionText", "Session name");
+  name.onSubmit = [c] { c->SetSession(); };
+  itc.sessionText = &name;
+  AddHint(session, "sessionHint", "Name this session, then press SET. X goes on without a name.");
+  AddKey(session, "sessionSet", "SET", {w - 300, 36, 264, 92}, KeyLit()).onClick = [c] {
+    c->SetSession();
+  };
+  AddCloseKey(session, "sessionClose", w, h).onClick = [c] { c->HideSession(); };
+  auto& drop = session.AddChild<Dropdown>("_sessionDrop");
+  drop.SetRect(0, 0, 1, 1);
+  drop.Hide();  // kept for the receiver's wiring; no choices to offer yet
+  itc._sessionDrop = &drop;
+
+  // ---- location ----
+  Element& location = AddPanel(d, "locationMenu", kEntryPanel, "LOCATION");
+  location.Hide();
+  itc.locationMenu = &location;
+  TextInput& place = AddEntry(location, "locationField", "Where are you?");
+  TextStyle typed;
+  typed.size = 44;
+  typed.color = place.textColor;
+  typed.h = HAlign::Left;
+  Label& typedLabel = AddText(place, "locationInput", "", {22, 0, place.Rect().w - 44, 100}, typed);
+  place.textLabel = &typedLabel;
+  place.onSubmit = [c] { c->SetLocation(); };
+  itc.locationInput = &typedLabel;
+  AddHint(location, "locationHint", "Optional: where you are. It goes into the log at power on.");
+  AddKey(location, "locationSet", "SET", {w - 300, 36, 264, 92}, KeyLit()).onClick = [c] {
+    c->SetLocation();
+  };
+  AddCloseKey(location, "locationClose", w, h).onClick = [c] { c->HideLocation(); };
+}
+
+}  // namespace keldrim
