@@ -1,0 +1,181 @@
+#include "app/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace keldrim {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// "WxH" with both sides within what a window can be.
+std::string CheckWindowSize(const std::string& value, int* w, int* h) {
+  std::size_t x = value.find_first_of("xX");
+  auto number = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    out = std::stoi(s);
+    return true;
+  };
+  int width = 0, height = 0;
+  if (x == std::string::npos || !number(value.substr(0, x), width) ||
+      !number(value.substr(x + 1), height))
+    return "expected WIDTHxHEIGHT in pixels, e.g. 450x800";
+  if (width < 90 || height < 160 || width > 16384 || height > 16384)
+    return "window sides must be between 90x160 and 16384x16384";
+  if (w) *w = width;
+  if (h) *h = height;
+  return {};
+}
+
+// A host name or IPv4 address, or a bracketed IPv6 address, with an optional :port.
+std::string CheckHost(const std::string& value) {
+  std::string host = value, port;
+  if (!host.empty() && host.front() == '[') {
+    std::size_t close = host.find(']');
+    if (close == std::string::npos) return "unclosed '[' in the host";
+    std::string rest = host.substr(close + 1);
+    if (!rest.empty() && rest.front() != ':') return "expected HOST[:PORT]";
+    if (!rest.empty()) port = rest.substr(1);
+    host = host.substr(1, close - 1);
+    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+      return "not an IPv6 address: " + host;
+  } else {
+    std::size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+      port = host.substr(colon + 1);
+      host = host.substr(0, colon);
+      if (port.empty()) return "empty port";
+    }
+    if (host.empty()) return "empty host";
+    if (host.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+            std::string::npos ||
+        host.front() == '-' || host.front() == '.')
+      return "not a host name: " + host;
+  }
+  if (!port.empty()) {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+      return "not a port: " + port;
+    int p = std::stoi(port);
+    if (p < 1 || p > 65535) return "port out of range: " + port;
+  }
+  return {};
+}
+
+std::string CheckCulture(const std::string& value) {
+  if (value.empty() || value.size() > 64 ||
+      value.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.@") !=
+          std::string::npos)
+    return "not a culture name (e.g. en_US, de-DE): " + value;
+  return {};
+}
+
+// A finite number at least `low` (above it when `strict`).
+CLI::Validator NumberAtLeast(double low, bool strict) {
+  return CLI::Validator(
+      [low, strict](const std::string& value) -> std::string {
+        double d = 0;
+        try {
+          std::size_t used = 0;
+          d = std::stod(value, &used);
+          if (used != value.size()) return "not a number: " + value;
+        } catch (const std::exception&) {
+          return "not a number: " + value;
+        }
+        if (!std::isfinite(d)) return "not a finite number: " + value;
+        if (strict ? !(d > low) : !(d >= low))
+          return std::string("must be ") + (strict ? "above " : "at least ") +
+                 std::to_string(static_cast<int>(low)) + ": " + value;
+        return {};
+      },
+      "");
+}
+
+std::string CheckSeed(const std::string& value) {
+  if (value.empty() || value.size() > 20 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return "expected a whole number from 0 to 18446744073709551615: " + value;
+  try {
+    (void)std::stoull(value);
+  } catch (const std::exception&) {
+    return "out of range: " + value;
+  }
+  return {};
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, AppSettings& out) {
+  return ParseCommandLine(argc, argv, out, std::cout, std::cerr);
+}
+
+int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& message,
+                     std::ostream& error) {
+  out = DefaultSettings();
+  CLI::App app("KELDRIM ITC: an ITC receiver panel.", "keldrim-itc");
+  app.set_version_flag("--version", AppVersion());
+  std::string seed;
+  std::string window;
+
+  app.add_option("--data-dir", out.dataDir,
+                 "Folder of the history store (default: the user's data folder)")
+      ->type_name("DIR");
+  app.add_option("--culture", out.culture, "Culture for dates, times and numbers, e.g. en_US")
+      ->type_name("NAME")
+      ->check(CLI::Validator(CheckCulture, ""));
+  auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source (default: random)")
+                      ->type_name("N")
+                      ->check(CLI::Validator(CheckSeed, ""));
+  app.add_option("--time-scale", out.timeScale, "Speed of scaled time (0 pauses)")
+      ->type_name("X")
+      ->check(NumberAtLeast(0, false));
+  app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame at exit")
+      ->type_name("FILE");
+  app.add_option("--quit-after", out.quitAfter, "Quit after this many real seconds")
+      ->type_name("SECONDS")
+      ->check(NumberAtLeast(0, true));
+  app.add_flag("--ads", out.showAds, "Run the advertising variant");
+  app.add_option("--tts-host", out.ttsHost, "Host of the text-to-speech endpoint")
+      ->type_name("HOST[:PORT]")
+      ->check(CLI::Validator(CheckHost, ""));
+  app.add_option("--ca-file", out.caFile, "Trust only the certificates in this PEM file")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](const std::string& v) -> std::string {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(v, ec)) return "no such file: " + v;
+            return {};
+          },
+          ""));
+  app.add_option("--window", window, "Window size in pixels")
+      ->type_name("WxH")
+      ->check(CLI::Validator(
+          [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    message << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    message << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    message << "keldrim-itc " << AppVersion() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    error << "keldrim-itc: " << e.what() << "\nRun with --help for the options.\n";
+    return kUsageError;
+  }
+  if (*seedOpt) out.seed = std::stoull(seed);
+  if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);
+  return -1;
+}
+
+}  // namespace keldrim

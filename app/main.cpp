@@ -1,0 +1,101 @@
+// The app binary: parses the command line, builds the real services, and runs the
+// loading scene in the SDL window.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/cli.h"
+#include "app/scenes.h"
+#include "app/settings.h"
+#include "platform/ads.h"
+#include "platform/audio_mixer.h"
+#include "platform/curl/curl_web_client.h"
+#include "platform/icu/icu_culture.h"
+#include "platform/log.h"
+#include "platform/mpg123/mpg123_decoder.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_shell.h"
+#include "platform/sqlite/data_dir.h"
+#include "platform/sqlite/sqlite_store.h"
+
+namespace {
+
+int RunApp(const keldrim::AppSettings& settings) {
+  using namespace keldrim;
+  std::string error;
+  SdlOptions options;
+  options.width = settings.windowWidth;
+  options.height = settings.windowHeight;
+  std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options, &error);
+  if (!backend) {
+    std::cerr << "keldrim-itc: " << error << "\n";
+    return 1;
+  }
+
+  std::filesystem::path dataDir = settings.dataDir.empty() ? DefaultDataDir() : settings.dataDir;
+  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(dataDir / "keldrim-itc.db");
+  SystemWallClock clock;
+  std::optional<SeededRandom> random;
+  if (settings.seed)
+    random.emplace(*settings.seed);
+  else
+    random.emplace();
+  CurlWebSettings webSettings;
+  webSettings.caFile = settings.caFile;
+  CurlWebClient web(webSettings);
+  Mpg123Decoder decoder;
+  AudioMixerCore mixer;
+  SdlAudioDevice device(mixer);
+  device.Open();  // silent (dummy driver) rather than failing when there is no sound card
+  LoggingAdSdk ads;
+  SdlShell shell;
+
+  Services services;
+  services.clock = &clock;
+  services.culture =
+      LoadCulture(settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture);
+  services.random = &*random;
+  services.store = store.get();
+  services.web = &web;
+  services.audio = &mixer;
+  services.decoder = &decoder;
+  services.ads = &ads;
+  services.shell = &shell;
+
+  int status = 0;
+  {
+    Runtime runtime(services);
+    runtime.SetTimeScale(settings.timeScale);
+    try {
+      RegisterScenes(runtime, settings);
+      runtime.LoadScene("Loading");
+      status = backend->Run(runtime, settings.quitAfter);
+    } catch (const std::exception& e) {
+      std::cerr << "keldrim-itc: " << e.what() << "\n";
+      status = 1;
+    }
+    if (!settings.screenshot.empty()) {
+      backend->DrawIfNeeded(runtime, true);
+      if (!backend->SavePng(settings.screenshot, &error)) {
+        std::cerr << "keldrim-itc: screenshot not written: " << error << "\n";
+        if (status == 0) status = 1;
+      }
+    }
+  }
+  device.Close();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keldrim::AppSettings settings;
+  int exit = keldrim::ParseCommandLine(argc, argv, settings);
+  if (exit >= 0) return exit;
+  return RunApp(settings);
+}
