@@ -1,9 +1,10 @@
-// The loading scene: a dark receiver plate with the title in segment digits, the
-// progress bar, the status line and the start button in the middle of the canvas.
+// The loading scene: the receiver's body with its title in segment digits on the display,
+// the progress bar, the status line and the start key in the middle of the canvas.
 #include <memory>
 #include <string>
 
 #include "app/scenes.h"
+#include "app/skin.h"
 #include "platform/elements.h"
 #include "platform/scene.h"
 #include "screens/loading.h"
@@ -14,92 +15,94 @@ namespace {
 
 constexpr float kW = Scene::kCanvasWidth;
 constexpr float kH = Scene::kCanvasHeight;
+const Color kStatusGrey = Color::Rgb(196, 200, 206);
 
-const Color kBackground = Color::Rgb(10, 12, 16);
-const Color kPlate = Color::Rgb(24, 28, 34);
-const Color kPlateEdge = Color::Rgb(62, 70, 82);
-const Color kScreen = Color::Rgb(6, 14, 10);
-const Color kSegment = Color::Rgb(120, 255, 170);
-const Color kStatus = Color::Rgb(190, 190, 190);
-const Color kDimLamp = Color::Rgb(48, 54, 60);
-
-Label& AddLabel(Element& parent, std::string name, std::string text, float x, float y, float w,
-                float h, float size, FontFace face, Color color) {
-  auto& label = parent.AddChild<Label>(std::move(name));
-  label.SetRect(x, y, w, h);
-  label.SetText(std::move(text));
-  label.SetFontSize(size);
-  label.SetFace(face);
-  label.SetColor(color);
-  label.SetAlignment(HAlign::Center, VAlign::Middle);
-  label.SetWrap(false);
-  return label;
+void AddBody(Element& root) {
+  using namespace skin;
+  const Box body{60, 330, kW - 120, 1430};
+  AddBox(root, "BodyShadow", {body.x + 14, body.y - 18, body.w, body.h}, kBodyShade, 60);
+  auto& plate = AddBox(root, "Body", body, kBody, 56);
+  plate.SetOutline(kBodyEdge, 4);
+  AddBox(root, "BodySheen", {body.x + 8, body.y + body.h * 0.55f, body.w - 16, body.h * 0.45f - 8},
+         kBodySheen, 50);
+  const float inset = 44;
+  AddScrew(root, "ScrewTL", {body.x + inset, body.y + body.h - inset}, 16, 35);
+  AddScrew(root, "ScrewTR", {body.x + body.w - inset, body.y + body.h - inset}, 16, -20);
+  AddScrew(root, "ScrewBL", {body.x + inset, body.y + inset}, 16, 80);
+  AddScrew(root, "ScrewBR", {body.x + body.w - inset, body.y + inset}, 16, 10);
 }
 
-// A centred rectangle of the given size around (cx, cy) in the parent's space.
-void PlaceCentred(Element& e, float cx, float cy, float w, float h) {
-  e.SetRect(cx - w / 2, cy - h / 2, w, h);
+void AddTitleDisplay(Element& root) {
+  using namespace skin;
+  auto& bezel = AddBox(root, "TitleBezel", {140, 1290, 800, 400}, kBezel, 30);
+  bezel.SetOutline(kBezelEdge, 3);
+  const Box lcd{164, 1314, 752, 352};
+  auto& screen = AddBox(root, "TitleLcd", lcd, kLcd, 18);
+  screen.SetOutline(kLcdEdge, 3);
+  TextStyle title;
+  title.size = 112;
+  title.color = kLcdBright;
+  title.face = FontFace::Segment;
+  AddText(root, "Title", "KELDRIM\nITC", lcd, title).SetLineSpacing(1.25f);
+  AddBox(root, "TitleGlare", {lcd.x + 6, lcd.y + lcd.h * 0.52f, lcd.w - 12, lcd.h * 0.48f - 6},
+         kLcdGlare, 14);
+}
+
+// Five dark lamps in their sockets, as on the receiver before it is switched on.
+void AddDarkLamps(Element& root) {
+  using namespace skin;
+  const Color lit[] = {kLampBlack, kLampBlue, kLampRed, kLampGreen, kLampYellow};
+  for (int i = 0; i < 5; ++i) {
+    const float x = kW / 2 + (static_cast<float>(i) - 2) * 140;
+    AddLamp(root, "Lamp" + std::to_string(i), {x, 700}, 24, lit[i]).Hide();
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& settings) {
+  using namespace skin;
   auto scene = std::make_unique<Scene>(runtime, "Loading");
-  scene->background = kBackground;
+  scene->background = kBackdrop;
   Element& root = scene->Root();
 
-  // The device plate.
-  auto& plate = root.AddChild<Image>("Plate");
-  plate.SetShape(Shape::RoundedRect, 48);
-  plate.SetColor(kPlate);
-  plate.SetOutline(kPlateEdge, 6);
-  PlaceCentred(plate, kW / 2, kH / 2 + 120, 900, 1280);
+  AddBody(root);
+  AddTitleDisplay(root);
 
-  // The title window, drawn like the receiver's display.
-  auto& window = root.AddChild<Image>("TitleWindow");
-  window.SetShape(Shape::RoundedRect, 24);
-  window.SetColor(kScreen);
-  window.SetOutline(Color::Rgb(40, 60, 48), 4);
-  PlaceCentred(window, kW / 2, 1470, 760, 400);
-  AddLabel(root, "Title", "KELDRIM\nITC", 170, 1290, 740, 360, 150, FontFace::Segment, kSegment)
-      .SetLineSpacing(1.15f);
-
-  // Progress bar and status line.
+  // Progress bar in its recess, the status line under it.
+  auto& recess = AddBox(root, "BarRecess", {168, 1163, 744, 60}, kRecess, 14);
+  recess.SetOutline(kRecessEdge, 3);
   auto& bar = root.AddChild<Slider>("ProgressBar");
-  PlaceCentred(bar, kW / 2, 1200, 720, 40);
+  bar.SetRect(180, 1175, 720, 36);
   bar.SetRange(0, 5);
   bar.SetValue(0);
   bar.interactable = false;
-  bar.background = Color::Rgb(34, 38, 44);
-  bar.fillColor = Color::Rgb(70, 210, 120);
+  bar.background = kRecess;
+  bar.fillColor = kLcdMid;
   bar.handleColor = Color::Clear();
-  auto& status =
-      AddLabel(root, "Status", "Starting...", 180, 1090, 720, 70, 44, FontFace::Sans, kStatus);
+  TextStyle statusStyle;
+  statusStyle.size = 42;
+  statusStyle.color = kStatusGrey;
+  auto& status = AddText(root, "Status", "Starting...", {180, 1080, 720, 64}, statusStyle);
 
-  // The start button, in the middle of the canvas.
-  auto& button = root.AddChild<Button>("LoadButton");
-  PlaceCentred(button, kW / 2, kH / 2, 440, 150);
-  button.SetShape(Shape::RoundedRect, 40);
-  button.SetColor(Color::Rgb(36, 44, 52));
-  button.SetOutline(Color::Rgb(70, 210, 120), 5);
-  button.raycastTarget = true;
-  AddLabel(button, "Label", "Start", 0, 0, 440, 150, 64, FontFace::SansBold, Color::White());
+  // The start key, centred on the canvas.
+  KeyStyle keyStyle = KeyLit();
+  keyStyle.radius = 30;
+  keyStyle.fontSize = 62;
+  const float keyW = 420, keyH = 150;
+  auto& button =
+      AddKey(root, "LoadButton", "Start", {(kW - keyW) / 2, (kH - keyH) / 2, keyW, keyH}, keyStyle);
 
-  // A row of dark lamps under the button, as on the receiver.
-  const Color lampEdge = Color::Rgb(80, 88, 98);
-  for (int i = 0; i < 5; ++i) {
-    auto& lamp = root.AddChild<Image>("Lamp" + std::to_string(i));
-    lamp.SetShape(Shape::Circle);
-    lamp.SetColor(kDimLamp);
-    lamp.SetOutline(lampEdge, 4);
-    PlaceCentred(lamp, kW / 2 + (static_cast<float>(i) - 2) * 130, 700, 64, 64);
-  }
-  AddLabel(root, "Footer", "INSTRUMENTAL TRANS-COMMUNICATION", 120, 560, 840, 60, 30,
-           FontFace::Sans, Color::Rgb(110, 116, 124));
+  AddDarkLamps(root);
+  TextStyle footer;
+  footer.size = 30;
+  footer.color = kLegendDim;
+  AddText(root, "Footer", "INSTRUMENTAL TRANS-COMMUNICATION", {120, 540, 840, 60}, footer);
 
   auto& loading = root.AddComponent<Loading>(settings.adAppId, settings.adInterstitialId);
   loading.showAds = settings.showAds;
   loading.hasLoadingBar = settings.hasLoadingBar;
+  // What the start key loads while no run of Load has set it (the loading bar off).
   loading.lvlToLoad = settings.showAds ? "AdsMain" : "Main";
   loading.bar = &bar;
   loading.loadingText = &status;

@@ -73,29 +73,20 @@ TEST_F(LoadingSceneTest, BuildsTheScreenAndWiresTheComponent) {
     EXPECT_NE(loading->loadingText->GetColor(), Color::Green());
 
     // The title, and the status line under the bar.
-    bool titled = false;
-    for (const auto& child : scene->Root().Children())
-      if (auto* label = dynamic_cast<Label*>(child.get()))
-        titled = titled || label->Text() == "KELDRIM\nITC";
-    EXPECT_TRUE(titled);
+    EXPECT_EQ(scene->FindAs<Label>("Title").Text(), "KELDRIM\nITC");
     EXPECT_LT(loading->loadingText->WorldPosition().y, loading->bar->WorldPosition().y);
   }
 }
 
 TEST_F(LoadingSceneTest, TheStartButtonSitsInTheMiddleOfTheCanvas) {
   const std::unique_ptr<Scene> scene = BuildLoadingScene(runtime, TestSettings());
-  Button* start = nullptr;
-  for (const auto& child : scene->Root().Children())
-    if (auto* b = dynamic_cast<Button*>(child.get())) start = b;
-  ASSERT_NE(start, nullptr);
+  Button* start = &scene->FindAs<Button>("LoadButton");
   EXPECT_NEAR(start->WorldPosition().x, kCentre.x, 1);
   EXPECT_NEAR(start->WorldPosition().y, kCentre.y, 1);
   EXPECT_TRUE(start->ContainsScreenPoint(kCentre));
   EXPECT_TRUE(start->Interactable());
-  bool labelled = false;
-  for (const auto& child : start->Children())
-    if (auto* label = dynamic_cast<Label*>(child.get())) labelled = label->Text() == "Start";
-  EXPECT_TRUE(labelled);
+  EXPECT_EQ(scene->FindAs<Label>("LoadButtonLabel").Text(), "Start");
+  EXPECT_EQ(scene->Find("LoadButtonLabel")->Parent(), start);
 }
 
 TEST_F(LoadingSceneTest, RunsIntoTheMainSceneAfterAboutFiveSeconds) {
@@ -115,6 +106,7 @@ TEST_F(LoadingSceneTest, APressInTheMiddleOfTheCanvasLoadsAtOnce) {
   EXPECT_EQ(ads.calls.interstitials, (std::vector<std::string>{"interstitial-under-test"}));
   driver.Step(20);
   ASSERT_EQ(SceneName(), "Loading");
+  EXPECT_EQ(runtime.HitTest(kCentre), runtime.CurrentScene()->Find("LoadButton"));
   runtime.PostPointer(Runtime::PointerAction::Down, kCentre);
   runtime.PostPointer(Runtime::PointerAction::Up, kCentre);
   driver.Step();
