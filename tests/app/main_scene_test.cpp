@@ -1,0 +1,273 @@
+// The main scene as built: every field wired, the initial faces, the animation clips.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/ad_service.h"
+#include "app/animations.h"
+#include "app/scenes.h"
+#include "app/settings.h"
+#include "platform/runtime.h"
+#include "tests/app/main_scene_rig.h"
+
+namespace keldrim {
+namespace {
+
+using testing::Named;
+using testing::Receiver;
+using testing::Toggles;
+
+struct Field {
+  const char* name;
+  const void* ptr;
+};
+
+std::vector<Field> ReceiverPointers(const ITCmod& c) {
+  return {{"adObj", c.adObj},
+          {"onText", c.onText},
+          {"sessionTextscreen", c.sessionTextscreen},
+          {"sText", c.sText},
+          {"sessionText", c.sessionText},
+          {"sessionMenu", c.sessionMenu},
+          {"startBtn", c.startBtn},
+          {"offBtn", c.offBtn},
+          {"onLight", c.onLight},
+          {"offLight", c.offLight},
+          {"start", c.start},
+          {"stop", c.stop},
+          {"ITC1", c.ITC1},
+          {"ITC2", c.ITC2},
+          {"ITC3", c.ITC3},
+          {"turningOffText", c.turningOffText},
+          {"off", c.off},
+          {"on", c.on},
+          {"off2", c.off2},
+          {"on2", c.on2},
+          {"off3", c.off3},
+          {"on3", c.on3},
+          {"off4", c.off4},
+          {"on4", c.on4},
+          {"historyText", c.historyText},
+          {"scrollBar", c.scrollBar},
+          {"turningBtn", c.turningBtn},
+          {"turningLight", c.turningLight},
+          {"Hplate", c.Hplate},
+          {"Iplate", c.Iplate},
+          {"Splate", c.Splate},
+          {"Scanning", c.Scanning},
+          {"timerText", c.timerText},
+          {"sensitivityFill", c.sensitivityFill},
+          {"volumeFill", c.volumeFill},
+          {"_as", c._as},
+          {"_as2", c._as2},
+          {"_as3", c._as3},
+          {"_as4", c._as4},
+          {"_am", c._am},
+          {"scanningText", c.scanningText},
+          {"echoFill", c.echoFill},
+          {"echoFilter", c.echoFilter},
+          {"_sessionDrop", c._sessionDrop},
+          {"locationInput", c.locationInput},
+          {"locationText", c.locationText},
+          {"locationMenu", c.locationMenu},
+          {"clearMenu", c.clearMenu},
+          {"blackL", c.blackL},
+          {"blueL", c.blueL},
+          {"redL", c.redL},
+          {"greenL", c.greenL},
+          {"yellowL", c.yellowL},
+          {"versionText", c.versionText},
+          {"ttsBtn", c.ttsBtn},
+          {"ttsBtnOff", c.ttsBtnOff},
+          {"ttsText", c.ttsText},
+          {"sessionBtn", c.sessionBtn},
+          {"sessionBtnOff", c.sessionBtnOff},
+          {"sessionBtns", c.sessionBtns}};
+}
+
+std::vector<Field> TogglePointers(const MenuController1& m) {
+  return {
+      {"historyMenu", m.historyMenu}, {"infoMenu", m.infoMenu},         {"moreMenu", m.moreMenu},
+      {"historyBtn", m.historyBtn},   {"historyBtnOn", m.historyBtnOn}, {"infoBtn", m.infoBtn},
+      {"infoBtnOn", m.infoBtnOn},     {"moreBtn", m.moreBtn},           {"moreBtnON", m.moreBtnON}};
+}
+
+AppSettings Settings() {
+  AppSettings s;
+  s.ttsHost = "speech.test:8443";
+  return s;
+}
+
+TEST(MainScene, WiresEveryFieldInBothVariants) {
+  for (const bool ads : {false, true}) {
+    SCOPED_TRACE(ads ? "AdsMain" : "Main");
+    Runtime runtime;
+    std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), ads);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->Name(), ads ? "AdsMain" : "Main");
+    ITCmod& itc = Receiver(*scene);
+    MenuController1& menu = Toggles(*scene);
+
+    const std::vector<Field> fields = ReceiverPointers(itc);
+    EXPECT_EQ(fields.size(), 60u);
+    for (const Field& f : fields) EXPECT_NE(f.ptr, nullptr) << "ITCmod." << f.name;
+    for (const Field& f : TogglePointers(menu))
+      EXPECT_NE(f.ptr, nullptr) << "MenuController1." << f.name;
+
+    EXPECT_EQ(itc.showAds, ads);
+    EXPECT_NE(itc.adObj->GetComponent<AdService>(), nullptr);
+    EXPECT_EQ(itc.ttsHost, "speech.test:8443");
+    EXPECT_TRUE(itc.history.empty());
+    EXPECT_EQ(itc.words1.size(), 1444u);
+    // The components sit on holders that stay shown, so their frame steps run.
+    EXPECT_TRUE(itc.GetElement().IsShown());
+    EXPECT_TRUE(menu.GetElement().IsShown());
+    EXPECT_NE(&itc.GetElement(), &menu.GetElement());
+  }
+}
+
+TEST(MainScene, ElementsCarryTheirFieldNames) {
+  Runtime runtime;
+  std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
+  for (const Field& f : ReceiverPointers(Receiver(*scene))) {
+    if (std::string(f.name) == "adObj") continue;
+    EXPECT_EQ(scene->Find(f.name), f.ptr) << f.name;
+  }
+  for (const Field& f : TogglePointers(Toggles(*scene)))
+    EXPECT_EQ(scene->Find(f.name), f.ptr) << f.name;
+}
+
+TEST(MainScene, StartsOffWithTheSessionPanelOpen) {
+  Runtime runtime;
+  std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
+  ITCmod& c = Receiver(*scene);
+  MenuController1& m = Toggles(*scene);
+  struct Shown {
+    const char* name;
+    const Element* e;
+    bool shown;
+  };
+  const Shown table[] = {
+      {"sessionMenu", c.sessionMenu, true},
+      {"sessionBtnOff", c.sessionBtnOff, true},
+      {"sessionBtn", c.sessionBtn, false},
+      {"sessionBtns", c.sessionBtns, true},
+      {"startBtn", c.startBtn, true},
+      {"turningBtn", c.turningBtn, false},
+      {"offBtn", c.offBtn, false},
+      {"offLight", c.offLight, true},
+      {"onLight", c.onLight, false},
+      {"turningLight", c.turningLight, false},
+      {"onText", c.onText, false},
+      {"turningOffText", c.turningOffText, false},
+      {"versionText", c.versionText, false},
+      {"blackL", c.blackL, true},
+      {"blueL", c.blueL, false},
+      {"redL", c.redL, false},
+      {"greenL", c.greenL, false},
+      {"yellowL", c.yellowL, false},
+      {"off", c.off, true},
+      {"on", c.on, false},
+      {"off2", c.off2, true},
+      {"on2", c.on2, false},
+      {"off3", c.off3, true},
+      {"on3", c.on3, false},
+      {"off4", c.off4, true},
+      {"on4", c.on4, false},
+      {"ttsBtn", c.ttsBtn, true},
+      {"ttsBtnOff", c.ttsBtnOff, false},
+      {"locationMenu", c.locationMenu, false},
+      {"clearMenu", c.clearMenu, false},
+      {"historyMenu", m.historyMenu, false},
+      {"historyBtn", m.historyBtn, true},
+      {"historyBtnOn", m.historyBtnOn, false},
+      {"infoMenu", m.infoMenu, false},
+      {"infoBtn", m.infoBtn, true},
+      {"infoBtnOn", m.infoBtnOn, false},
+      {"moreMenu", m.moreMenu, false},
+      {"moreBtn", m.moreBtn, true},
+      {"moreBtnON", m.moreBtnON, false},
+      {"stop", c.stop, false},
+  };
+  for (const Shown& s : table) EXPECT_EQ(s.e->IsShownSelf(), s.shown) << s.name;
+
+  EXPECT_EQ(c.sessionTextscreen->GetColor(), Color::Yellow());
+  EXPECT_TRUE(c.sessionTextscreen->RichText());
+  for (const Label* line : {c.ITC1, c.ITC2, c.ITC3, c.historyText, c.sText, c.locationInput}) {
+    EXPECT_FALSE(line->RichText()) << line->Name();
+  }
+  EXPECT_EQ(c.ITC1->Face(), FontFace::Segment);
+  EXPECT_EQ(c.historyText->Scroll(), c.scrollBar);
+  EXPECT_TRUE(c.historyText->Wrap());
+  EXPECT_EQ(c.scanningText->Text(), "");
+  EXPECT_EQ(c.locationText->Text(), "Unknown");
+  EXPECT_EQ(static_cast<Label*>(c.versionText)->Text(), std::string("v") + AppVersion());
+  EXPECT_EQ(c.sessionText->placeholder, "Session name");
+  EXPECT_GT(c.sessionText->maxBytes, 1000u);
+  EXPECT_FLOAT_EQ(c.sensitivityFill->Fill(), 0.3f);
+  EXPECT_FLOAT_EQ(c.volumeFill->Fill(), 0.8f);
+  EXPECT_FLOAT_EQ(c.echoFill->Fill(), 0.2f);
+  for (AudioSource* s : {c._as2, c._as3, c._as4}) EXPECT_TRUE(s->clip) << s->Name();
+  EXPECT_FLOAT_EQ(c._am->GetFloat("EchoDelay"), c.echoFilter->delaySeconds);
+  EXPECT_FLOAT_EQ(c._am->GetFloat("EchoDecay"), c.echoFilter->decay);
+}
+
+// The first frame runs the receiver's scene start: it asks for a session name.
+TEST(MainScene, FirstFrameAsksForASession) {
+  Runtime runtime;
+  runtime.RegisterScene("Main", [](Runtime& rt) { return BuildMainScene(rt, Settings(), false); });
+  runtime.LoadScene("Main");
+  FrameDriver driver(runtime);
+  driver.Step();
+  ITCmod& c = Receiver(*runtime.CurrentScene());
+  EXPECT_FALSE(c.start->Interactable());
+  EXPECT_TRUE(c.sessionMenu->IsShown());
+  EXPECT_EQ(c.sessionTextscreen->Text(),
+            "NEW SESSION\n\n<size=43>Choose a session name below:</size>");
+}
+
+TEST(MainScene, PlatesOpenOnTheirTrigger) {
+  Runtime runtime;
+  std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
+  ITCmod& c = Receiver(*scene);
+  for (AnimationPlayer* plate : {c.Iplate, c.Hplate, c.Splate}) {
+    SCOPED_TRACE(plate->Name());
+    auto& left = dynamic_cast<Image&>(Named(*scene, plate->Name() + "HalfL"));
+    auto& right = dynamic_cast<Image&>(Named(*scene, plate->Name() + "HalfR"));
+    const float leftX = left.Rect().x, rightX = right.Rect().x;
+    plate->SetTrigger("Open");
+    EXPECT_EQ(plate->CurrentState(), "Open");
+    EXPECT_TRUE(plate->IsRunning());
+    plate->Advance(kPlateOpenSeconds + 0.05f);
+    // Each half has slid outwards by half the plate and faded out.
+    EXPECT_LT(left.Rect().x, leftX - plate->Rect().w * 0.45f);
+    EXPECT_GT(right.Rect().x, rightX + plate->Rect().w * 0.45f);
+    EXPECT_FLOAT_EQ(left.GetColor().a, 0);
+    EXPECT_FLOAT_EQ(right.GetColor().a, 0);
+  }
+}
+
+TEST(MainScene, ScanningRaisesAndLowersTheMeter) {
+  Runtime runtime;
+  std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
+  AnimationPlayer& scan = *Receiver(*scene).Scanning;
+  auto& meter = dynamic_cast<FillImage&>(Named(*scene, "ScanMeter"));
+  EXPECT_FLOAT_EQ(meter.Fill(), 0);
+  scan.Play("ScanningUp");
+  EXPECT_EQ(scan.CurrentState(), "ScanningUp");
+  scan.Advance(kScanUpSeconds / 2);
+  const float half = meter.Fill();
+  EXPECT_GT(half, 0.2f);
+  EXPECT_LT(half, 1);
+  scan.Advance(kScanUpSeconds);
+  EXPECT_FLOAT_EQ(meter.Fill(), 1);
+  scan.Play("ScanningDown");
+  EXPECT_EQ(scan.CurrentState(), "ScanningDown");
+  scan.Advance(kScanDownSeconds + 0.05f);
+  EXPECT_FLOAT_EQ(meter.Fill(), 0);
+}
+
+}  // namespace
+}  // namespace keldrim
