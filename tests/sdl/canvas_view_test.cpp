@@ -1,0 +1,46 @@
+#include "platform/sdl/canvas_view.h"
+
+#include <gtest/gtest.h>
+
+namespace keldrim {
+namespace {
+
+void ExpectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+}
+
+TEST(CanvasView, MapsPortraitWindowWithYUp) {
+  CanvasView v(1080, 1920);
+  v.Update(450, 800, 450, 800);
+  ExpectNear(v.CanvasToWindow({0, 0}), {0, 800});
+  ExpectNear(v.CanvasToWindow({1080, 1920}), {450, 0});
+  ExpectNear(v.WindowToCanvas({225, 400}), {540, 960});
+  ExpectNear(v.WindowToCanvas({0, 800}), {0, 0});
+}
+
+TEST(CanvasView, LetterboxesOtherShapes) {
+  CanvasView v(1080, 1920);
+  v.Update(800, 800, 800, 800);  // too wide: bars left and right
+  float s = 800.0f / 1920;
+  EXPECT_FLOAT_EQ(v.Scale(), s);
+  EXPECT_FLOAT_EQ(v.OffsetX(), (800 - 1080 * s) / 2);
+  EXPECT_FLOAT_EQ(v.OffsetY(), 0);
+  ExpectNear(v.CanvasToWindow({0, 1920}), {(800 - 1080 * s) / 2, 0});
+  v.Update(450, 1600, 450, 1600);  // too tall: bars above and below
+  ExpectNear(v.CanvasToPixel({0, 1920}), {0, (1600 - 800) / 2.0f});
+  ExpectNear(v.PixelToCanvas({450, 1200}), {1080, 0});
+}
+
+TEST(CanvasView, HighDpiWindowPointsAreFewerThanPixels) {
+  CanvasView v(1080, 1920);
+  v.Update(450, 800, 900, 1600);  // two pixels per point
+  ExpectNear(v.CanvasToPixel({0, 0}), {0, 1600});
+  ExpectNear(v.CanvasToWindow({0, 0}), {0, 800});
+  ExpectNear(v.WindowToCanvas({225, 400}), {540, 960});
+  for (Vec2 p : {Vec2{10, 20}, Vec2{1000, 1900}, Vec2{540, 3}})
+    ExpectNear(v.WindowToCanvas(v.CanvasToWindow(p)), p, 1e-2f);
+}
+
+}  // namespace
+}  // namespace keldrim
