@@ -69,6 +69,7 @@ class Scene {
   std::unique_ptr<Element> root_;
   bool dirty_ = true;
   bool started_ = false;
+  std::size_t startedCount_ = 0;  // components in order_ whose OnSceneStart has run
 };
 
 // ---- element templates that need Scene and Component ----

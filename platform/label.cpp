@@ -1,0 +1,99 @@
+#include <algorithm>
+
+#include "platform/elements.h"
+
+namespace keldrim {
+namespace {
+
+// Lines a wheel notch scrolls.
+constexpr float kLinesPerNotch = 3;
+
+}  // namespace
+
+void Label::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  lineStarts_.assign(1, 0);
+  IndexFrom(0);
+  MarkDirty();
+}
+
+void Label::Append(std::string_view more) {
+  if (more.empty()) return;
+  std::size_t from = text_.size();
+  text_.append(more);
+  IndexFrom(from);
+  MarkDirty();
+}
+
+void Label::IndexFrom(std::size_t offset) {
+  for (std::size_t at = text_.find('\n', offset); at != std::string::npos;
+       at = text_.find('\n', at + 1))
+    lineStarts_.push_back(at + 1);
+}
+
+std::string_view Label::Line(std::size_t index) const {
+  if (index >= lineStarts_.size()) return {};
+  std::size_t begin = lineStarts_[index];
+  std::size_t end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
+  return std::string_view(text_).substr(begin, end - begin);
+}
+
+void Label::SetColor(Color c) {
+  if (color_ == c) return;
+  color_ = c;
+  MarkDirty();
+}
+
+void Label::SetFontSize(float size) {
+  if (fontSize_ == size) return;
+  fontSize_ = size;
+  MarkDirty();
+}
+
+void Label::SetFace(FontFace f) {
+  if (face_ == f) return;
+  face_ = f;
+  MarkDirty();
+}
+
+void Label::SetAlignment(HAlign h, VAlign v) {
+  if (hAlign_ == h && vAlign_ == v) return;
+  hAlign_ = h;
+  vAlign_ = v;
+  MarkDirty();
+}
+
+void Label::SetRichText(bool on) {
+  if (richText_ == on) return;
+  richText_ = on;
+  MarkDirty();
+}
+
+void Label::SetWrap(bool on) {
+  if (wrap_ == on) return;
+  wrap_ = on;
+  MarkDirty();
+}
+
+void Label::SetLineSpacing(float factor) {
+  if (lineSpacing_ == factor) return;
+  lineSpacing_ = factor;
+  MarkDirty();
+}
+
+void Label::BindScrollBar(ScrollBar* bar) {
+  if (scroll_ == bar) return;
+  scroll_ = bar;
+  MarkDirty();
+}
+
+bool Label::Wheel(float amount) {
+  if (!scroll_) return false;
+  // Value 1 shows the start of the text, 0 its end; a notch up moves a few lines back.
+  float lines = static_cast<float>(std::max<std::size_t>(1, LineCount()));
+  scroll_->SetValue(scroll_->Value() + amount * kLinesPerNotch / lines);
+  return true;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,111 @@
+// Input delivery: hit testing, hover, press and release, drag, focus, text, keys, wheel.
+#include <functional>
+#include <utility>
+
+#include "platform/runtime.h"
+
+namespace keldrim {
+namespace {
+
+// Visits shown elements under `position`, topmost first (later children above earlier
+// ones, children above their parent), until `visit` returns true.
+Element* TopmostWhere(Element& e, Vec2 position, const std::function<bool(Element&)>& visit) {
+  if (!e.IsShownSelf()) return nullptr;
+  const auto& children = e.Children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (Element* hit = TopmostWhere(**it, position, visit)) return hit;
+  if (e.ContainsScreenPoint(position) && visit(e)) return &e;
+  return nullptr;
+}
+
+// Calls the built-in behaviour, then the bound handler (copied: it may rebind itself).
+void Notify(Element& e, void (Element::*builtIn)(const PointerEvent&),
+            std::function<void(const PointerEvent&)> Element::*bound, const PointerEvent& ev) {
+  (e.*builtIn)(ev);
+  if (auto handler = e.*bound) handler(ev);
+}
+
+void Unfocus(Element* e) {
+  if (auto* input = dynamic_cast<TextInput*>(e)) input->SetFocused(false);
+}
+
+}  // namespace
+
+void Runtime::PostPointer(PointerAction action, Vec2 position) {
+  InputEvent e{};
+  e.type = InputEvent::Pointer;
+  e.action = action;
+  e.position = position;
+  input_.push_back(std::move(e));
+}
+
+void Runtime::PostText(std::string utf8) {
+  InputEvent e{};
+  e.type = InputEvent::Text;
+  e.text = std::move(utf8);
+  input_.push_back(std::move(e));
+}
+
+void Runtime::PostKey(Element::Key key) {
+  InputEvent e{};
+  e.type = InputEvent::Key;
+  e.key = key;
+  input_.push_back(std::move(e));
+}
+
+void Runtime::PostWheel(Vec2 position, float amount) {
+  InputEvent e{};
+  e.type = InputEvent::Wheel;
+  e.position = position;
+  e.amount = amount;
+  input_.push_back(std::move(e));
+}
+
+Element* Runtime::HitTest(Vec2 position) const {
+  if (!scene_) return nullptr;
+  return TopmostWhere(scene_->Root(), position, [](Element& e) { return e.raycastTarget; });
+}
+
+void Runtime::Deliver(const InputEvent& in) {
+  switch (in.type) {
+    case InputEvent::Pointer: {
+      PointerEvent ev{in.position, in.position - pointer_};
+      pointer_ = in.position;
+      Element* hit = HitTest(in.position);
+      if (hit != hovered_) {
+        Element* left = hovered_;
+        hovered_ = hit;
+        if (left) Notify(*left, &Element::PointerExit, &Element::onPointerExit, ev);
+        if (hit) Notify(*hit, &Element::PointerEnter, &Element::onPointerEnter, ev);
+      }
+      if (in.action == PointerAction::Move) {
+        if (held_) Notify(*held_, &Element::Drag, &Element::onDrag, ev);
+      } else if (in.action == PointerAction::Down) {
+        held_ = hit;
+        if (hit) Notify(*hit, &Element::PointerDown, &Element::onPointerDown, ev);
+        Element* focus = hit && hit->WantsKeyboard() ? hit : nullptr;
+        if (focused_ && focused_ != focus) Unfocus(focused_);
+        focused_ = focus;
+      } else if (Element* h = std::exchange(held_, nullptr)) {
+        bool over = h->IsShown() && h->ContainsScreenPoint(in.position);
+        h->PointerUp(ev, over);
+        if (auto handler = h->onPointerUp) handler(ev);
+      }
+      break;
+    }
+    case InputEvent::Text:
+      if (focused_ && focused_->WantsKeyboard()) focused_->TextTyped(in.text);
+      break;
+    case InputEvent::Key:
+      if (focused_ && focused_->WantsKeyboard()) focused_->KeyPressed(in.key);
+      if (focused_ && !focused_->WantsKeyboard()) focused_ = nullptr;
+      break;
+    case InputEvent::Wheel:
+      if (scene_)
+        TopmostWhere(scene_->Root(), in.position,
+                     [amount = in.amount](Element& e) { return e.Wheel(amount); });
+      break;
+  }
+}
+
+}  // namespace keldrim
