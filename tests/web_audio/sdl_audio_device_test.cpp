@@ -1,0 +1,122 @@
+#include "platform/sdl/sdl_audio_device.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/mpg123/mpg123_decoder.h"
+#include "tests/web_audio/tts_server_fixture.h"
+
+namespace keldrim {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr float kThreshold = 1e-4f;
+
+ClipPtr Tone(double seconds) {
+  auto clip = std::make_shared<AudioClip>();
+  auto frames = static_cast<std::size_t>(seconds * AudioClip::kRate);
+  for (std::size_t f = 0; f < frames; ++f) {
+    auto v =
+        static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440.0 * f / AudioClip::kRate));
+    clip->samples.push_back(v);
+    clip->samples.push_back(v);
+  }
+  return clip;
+}
+
+// Time from the first to the last sample above `threshold` in interleaved stereo.
+double SoundingSeconds(const std::vector<float>& samples, float threshold) {
+  std::size_t first = samples.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::fabs(samples[i]) > threshold) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  if (first == samples.size()) return 0;
+  return static_cast<double>(last / 2 - first / 2 + 1) / AudioClip::kRate;
+}
+
+std::vector<float> ReadFloats(const std::filesystem::path& file) {
+  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(file);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// Plays `clip` through the disk driver and returns how long the file sounds.
+double PlayToDisk(ClipPtr clip, std::string* driver) {
+  testing::TempDir dir;
+  auto file = dir.Path() / "out.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  {
+    AudioMixerCore mixer;
+    SdlAudioDevice device(mixer);
+    EXPECT_TRUE(device.Open());
+    *driver = device.DriverName();
+    SourceId source = mixer.CreateSource();
+    mixer.PlayOneShot(source, clip, 1.0f);
+    // The device thread drains the mixer on its own; wait (bounded) until it has.
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (mixer.IsPlaying(source) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(mixer.IsPlaying(source));
+    std::this_thread::sleep_for(20ms);  // let the last buffers reach the file
+  }
+  return SoundingSeconds(ReadFloats(file), kThreshold);
+}
+
+TEST(SdlAudioDevice, ClipPlaysThroughTheDiskDriver) {
+  ClipPtr clip = Tone(0.3);
+  std::string driver;
+  double seconds = PlayToDisk(clip, &driver);
+  EXPECT_EQ(driver, "disk");
+  EXPECT_NEAR(seconds, clip->Seconds(), 0.002);
+}
+
+TEST(SdlAudioDevice, SpokenWordReachesTheDevice) {
+  Mpg123Decoder decoder;
+  std::vector<std::uint8_t> mp3 = testing::MakeSpokenMp3("hello");
+  ClipPtr clip = decoder.DecodeMpeg(mp3);
+  ASSERT_TRUE(clip);
+  std::string driver;
+  double seconds = PlayToDisk(clip, &driver);
+  // Speech starts and ends with a little silence of its own: the file sounds as long as the
+  // clip does.
+  double sounding = SoundingSeconds(clip->samples, kThreshold);
+  EXPECT_GT(sounding, 0.3);
+  EXPECT_NEAR(seconds, sounding, 0.002);
+}
+
+TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenNoDeviceOpens) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  LogCapture log;
+  AudioMixerCore mixer;
+  SdlAudioDevice device(mixer);
+  EXPECT_TRUE(device.Open());
+  EXPECT_TRUE(device.IsOpen());
+  EXPECT_EQ(device.DriverName(), "dummy");
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().back(), "audio: output through SDL driver \"dummy\" (silent)");
+  // Playing into the silent device is harmless.
+  SourceId source = mixer.CreateSource();
+  mixer.PlayOneShot(source, Tone(0.01), 1.0f);
+  device.Close();
+  EXPECT_FALSE(device.IsOpen());
+}
+
+}  // namespace
+}  // namespace keldrim
