@@ -72,7 +72,9 @@ void Runtime::Frame(double realDelta) {
   time_.realDeltaTime = static_cast<float>(realDelta);
   time_.deltaTime = static_cast<float>(delta);
 
-  if (!scene_ && hasPending_) SwitchScene(pendingScene_);
+  // A request made during a frame is carried out at that frame's end, so one still
+  // pending here came before the first frame or between frames.
+  if (hasPending_) SwitchScene(pendingScene_);
 
   std::deque<InputEvent> events;
   events.swap(input_);  // input posted while delivering waits for the next frame
