@@ -59,8 +59,9 @@ TEST_F(ScanIndicatorTest, TenSecondScanBlinksAndEndsOnRed) {
       "t=15.02 ..R.. DDDD",  // cycle start, then the blink's test: ends on red
   };
   EXPECT_EQ(rig.Trace(15.5, press), expected);
-  // The next scan's draw; its blink starts only a second after it.
-  EXPECT_EQ(rig.Trace(2, press), std::vector<std::string>{"t=16.02 ..R.. LDDD"});
+  // The next scan: its blink starts a second after the indicator does.
+  EXPECT_EQ(rig.Trace(2, press),
+            (std::vector<std::string>{"t=16.02 ..R.. LDDD", "t=17.03 K.... LDDD"}));
 }
 
 TEST_F(ScanIndicatorTest, PendingWordGivesTwoSecondBluePhase) {

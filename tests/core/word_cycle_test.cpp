@@ -111,6 +111,7 @@ TEST_F(WordCycleTest, LampAndPairStepsOverTwoCycles) {
       "t=9.02 .BR.. LDDD",   // draw step, no scan delay
       "t=9.03 .B..Y LLDD",   // after-scan step in the next frame
       "t=10.03 .B..Y LDLD",  // last step (green on, then off again) and no word
+      "t=10.05 K.... DDDD",  // cycle start with no word pending: blue off
   };
   EXPECT_EQ(trace, expected);
 }
