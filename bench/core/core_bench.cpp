@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/scene.h"
 #include "tests/core/receiver_rig.h"
 
@@ -78,4 +79,12 @@ BENCHMARK(BM_LoadSession50MB)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace keldrim::test
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The receiver's progress lines would swamp the figures.
+  keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
