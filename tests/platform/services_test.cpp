@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "tests/platform/runtime_rig.h"
+
+namespace keldrim::test {
+namespace {
+
+TEST(SeededRandomTest, HalfOpenRangeAndEmptyRanges) {
+  SeededRandom random(42);
+  struct Case {
+    int low, high, expected;
+  };
+  const Case empty[] = {
+      {3, 3, 3}, {5, 2, 5}, {0, 1, 0}, {-7, -7, -7}, {2147483647, -2147483647, 2147483647}};
+  for (const Case& c : empty) EXPECT_EQ(random.Range(c.low, c.high), c.expected) << c.low;
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int v = random.Range(-2, 3);
+    ASSERT_GE(v, -2);
+    ASSERT_LT(v, 3);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+  SeededRandom a(7), b(7);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+}
+
+TEST(LogTest, CaptureRecordsLinesAndRestoresThePreviousSink) {
+  std::vector<std::string> outer;
+  Log::Sink saved = Log::SetSink([&](LogLevel, std::string_view t) { outer.emplace_back(t); });
+  {
+    LogCapture capture;
+    Log::Info("Turning on");
+    {
+      LogCapture forwarding(true);
+      Log::Warning("knob out of range");
+      EXPECT_EQ(forwarding.Lines(), (std::vector<std::string>{"knob out of range"}));
+    }
+    EXPECT_EQ(capture.Entries(), (std::vector<LogEntry>{{LogLevel::Plain, "Turning on"},
+                                                        {LogLevel::Warning, "knob out of range"}}));
+  }
+  Log::Info("after");
+  EXPECT_EQ(outer, (std::vector<std::string>{"after"}));
+  Log::SetSink(saved);
+}
+
+TEST(ServicesTest, MissingServicesGetStandIns) {
+  Runtime rt;
+  Services& s = rt.Svc();
+  ASSERT_NE(s.clock, nullptr);
+  ASSERT_NE(s.random, nullptr);
+  ASSERT_NE(s.store, nullptr);
+  ASSERT_NE(s.web, nullptr);
+  ASSERT_NE(s.ads, nullptr);
+  ASSERT_NE(s.shell, nullptr);
+  EXPECT_EQ(s.audio, nullptr);
+  EXPECT_EQ(s.decoder, nullptr);
+  EXPECT_EQ(s.culture.decimalSeparator, InvariantCulture().decimalSeparator);
+  EXPECT_EQ(s.culture.dateSeparator, InvariantCulture().dateSeparator);
+
+  EXPECT_EQ(s.store->GetString("All_History", "none"), "none");
+  EXPECT_TRUE(s.store->SetString("All_History", "a\nb"));
+  EXPECT_EQ(s.store->GetString("All_History", "none"), "a\nb");
+
+  // The offline client fails every request at the next pump.
+  auto request = s.web->Get("https://example.invalid/");
+  EXPECT_FALSE(request->IsDone());
+  rt.Frame(0.1);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_FALSE(request->Result().ok);
+  EXPECT_FALSE(request->Result().error.empty());
+  EXPECT_EQ(request->CompletedFrame(), 1u);
+
+  LogCapture capture;
+  s.ads->Initialize("app");
+  auto interstitial = s.ads->CreateInterstitial("unit");
+  interstitial->LoadAd({});
+  rt.Frame(10);
+  EXPECT_FALSE(interstitial->IsLoaded());
+  interstitial->Show();
+  auto banner = s.ads->CreateBanner("banner", AdPosition::Top);
+  banner->LoadAd({});
+  banner->Show();
+  ASSERT_FALSE(capture.Lines().empty());
+  for (const std::string& line : capture.Lines()) EXPECT_EQ(line.rfind("ads: ", 0), 0u) << line;
+
+  s.shell->KeepScreenOn();
+  EXPECT_FALSE(s.shell->OpenUrl("https://example.invalid/"));
+}
+
+TEST(ServicesTest, GivenServicesAreKept) {
+  MemoryStore store;
+  SeededRandom random(1);
+  Services given;
+  given.store = &store;
+  given.random = &random;
+  given.culture.decimalSeparator = ",";
+  Runtime rt(given);
+  EXPECT_EQ(rt.Svc().store, &store);
+  EXPECT_EQ(rt.Svc().random, &random);
+  EXPECT_EQ(rt.Svc().culture.decimalSeparator, ",");
+}
+
+}  // namespace
+}  // namespace keldrim::test
