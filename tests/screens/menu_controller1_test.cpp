@@ -130,25 +130,40 @@ TEST_F(MenuControllerTest, HistoryAndInformationPanelsOpenTogether) {
   EXPECT_TRUE(menu->historyBtnOn->IsShownSelf());
 }
 
+enum class Press { More, History, Info };
+
+void Do(MenuController1& menu, Press press) {
+  switch (press) {
+    case Press::More:
+      return menu.ClickedMore();
+    case Press::History:
+      return menu.ClickedHistory();
+    case Press::Info:
+      return menu.ClickedInfo();
+  }
+}
+
+struct LogCase {
+  const char* what;
+  Press press;
+  std::vector<std::string> lines;
+};
+
+// Each press in turn, starting closed: open, close, for each toggle.
+const std::vector<LogCase> kLogCases = {
+    {"more opens", Press::More, {"Clicked 1"}},
+    {"more closes", Press::More, {}},
+    {"history opens", Press::History, {"Clicked...", "HistoryUp"}},
+    {"history closes", Press::History, {"Clicked...", "HistoryDown"}},
+    {"info opens", Press::Info, {"Clicked..."}},
+    {"info closes", Press::Info, {"Clicked..."}},
+};
+
 TEST_F(MenuControllerTest, LogLines) {
-  struct Case {
-    const char* what;
-    void (MenuController1::*press)();
-    std::vector<std::string> lines;
-  };
-  // Each press in turn, starting closed: open, close, for each toggle.
-  const Case cases[] = {
-      {"more opens", &MenuController1::ClickedMore, {"Clicked 1"}},
-      {"more closes", &MenuController1::ClickedMore, {}},
-      {"history opens", &MenuController1::ClickedHistory, {"Clicked...", "HistoryUp"}},
-      {"history closes", &MenuController1::ClickedHistory, {"Clicked...", "HistoryDown"}},
-      {"info opens", &MenuController1::ClickedInfo, {"Clicked..."}},
-      {"info closes", &MenuController1::ClickedInfo, {"Clicked..."}},
-  };
-  for (const Case& c : cases) {
+  for (const LogCase& c : kLogCases) {
     SCOPED_TRACE(c.what);
     const LogCapture log;
-    ((*menu).*c.press)();
+    Do(*menu, c.press);
     EXPECT_EQ(log.Lines(), c.lines);
     for (const LogEntry& e : log.Entries()) EXPECT_EQ(e.level, LogLevel::Plain);
   }
