@@ -54,32 +54,43 @@ bool AllowFormats(mpg123_handle* h, int encoding) {
 
 float Sanitize(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
+// Frames `segment` becomes at the mixer's rate.
+std::size_t ConvertedFrames(const Segment& segment) {
+  const std::size_t inFrames = segment.samples.size() / static_cast<std::size_t>(segment.channels);
+  if (inFrames == 0) return 0;
+  if (segment.rate == kOutRate) return inFrames;
+  const double step = static_cast<double>(segment.rate) / kOutRate;
+  return static_cast<std::size_t>(std::floor(static_cast<double>(inFrames - 1) / step)) + 1;
+}
+
 // Appends `segment` to `out` (44100 Hz stereo), resampling linearly and doubling mono.
 void AppendConverted(const Segment& segment, std::vector<float>& out) {
-  const int ch = segment.channels;
-  const std::size_t inFrames = segment.samples.size() / static_cast<std::size_t>(ch);
-  if (inFrames == 0) return;
-  auto sample = [&](std::size_t frame, int c) {
-    return segment.samples[frame * static_cast<std::size_t>(ch) + static_cast<std::size_t>(c % ch)];
-  };
+  const std::size_t ch = static_cast<std::size_t>(segment.channels);
+  const std::size_t inFrames = segment.samples.size() / ch;
+  const std::size_t outFrames = ConvertedFrames(segment);
+  if (outFrames == 0) return;
+  const float* in = segment.samples.data();
+  const std::size_t right = ch - 1;  // mono: both channels read the one sample
+  std::size_t offset = out.size();
+  out.resize(offset + outFrames * 2);
+  float* dst = out.data() + offset;
   if (segment.rate == kOutRate) {
-    out.reserve(out.size() + inFrames * 2);
     for (std::size_t f = 0; f < inFrames; ++f) {
-      out.push_back(sample(f, 0));
-      out.push_back(sample(f, 1));
+      dst[2 * f] = in[f * ch];
+      dst[2 * f + 1] = in[f * ch + right];
     }
     return;
   }
   const double step = static_cast<double>(segment.rate) / kOutRate;
-  const auto outFrames =
-      static_cast<std::size_t>(std::floor(static_cast<double>(inFrames - 1) / step)) + 1;
-  out.reserve(out.size() + outFrames * 2);
   for (std::size_t i = 0; i < outFrames; ++i) {
     double pos = static_cast<double>(i) * step;
     auto a = static_cast<std::size_t>(pos);
     std::size_t b = std::min(a + 1, inFrames - 1);
     auto t = static_cast<float>(pos - static_cast<double>(a));
-    for (int c = 0; c < 2; ++c) out.push_back(sample(a, c) + (sample(b, c) - sample(a, c)) * t);
+    float l0 = in[a * ch];
+    float r0 = in[a * ch + right];
+    dst[2 * i] = l0 + (in[b * ch] - l0) * t;
+    dst[2 * i + 1] = r0 + (in[b * ch + right] - r0) * t;
   }
 }
 
@@ -137,6 +148,12 @@ ClipPtr Mpg123Decoder::DecodeMpeg(std::span<const std::uint8_t> bytes) {
       }
       nativeBudget = static_cast<std::size_t>(std::max(0.0, kMaxClipSeconds - used) *
                                               static_cast<double>(rate));
+      // The stream's length as far as the headers tell; saves regrowing the buffer.
+      if (off_t length = mpg123_length(h); length > 0 && segments.size() == 1) {
+        auto guessCap = static_cast<std::size_t>(10 * rate);  // a guess, not a promise
+        auto expected = std::min({static_cast<std::size_t>(length), nativeBudget, guessCap});
+        segments.back().samples.reserve(expected * static_cast<std::size_t>(channels));
+      }
     }
     if (done > 0 && !segments.empty()) {
       Segment& s = segments.back();
@@ -148,16 +165,17 @@ ClipPtr Mpg123Decoder::DecodeMpeg(std::span<const std::uint8_t> bytes) {
       }
       nativeBudget -= frames;
       std::size_t count = frames * static_cast<std::size_t>(s.channels);
-      const unsigned char* in = buffer.data();
-      for (std::size_t i = 0; i < count; ++i) {
-        if (encoding == MPG123_ENC_FLOAT_32) {
-          float v;
-          std::memcpy(&v, in + i * sizeof v, sizeof v);
-          s.samples.push_back(Sanitize(v));
-        } else {
+      std::size_t offset = s.samples.size();
+      s.samples.resize(offset + count);
+      float* dst = s.samples.data() + offset;
+      if (encoding == MPG123_ENC_FLOAT_32) {
+        std::memcpy(dst, buffer.data(), count * sizeof(float));
+        for (std::size_t i = 0; i < count; ++i) dst[i] = Sanitize(dst[i]);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
           std::int16_t v;
-          std::memcpy(&v, in + i * sizeof v, sizeof v);
-          s.samples.push_back(static_cast<float>(v) / 32768.0f);
+          std::memcpy(&v, buffer.data() + i * sizeof v, sizeof v);
+          dst[i] = static_cast<float>(v) / 32768.0f;
         }
       }
       if (cut) break;
@@ -169,6 +187,9 @@ ClipPtr Mpg123Decoder::DecodeMpeg(std::span<const std::uint8_t> bytes) {
   if (cut) Log::Warning("audio: MPEG body longer than the longest clip; the rest is cut off");
 
   auto clip = std::make_shared<AudioClip>();
+  std::size_t total = 0;
+  for (const Segment& s : segments) total += ConvertedFrames(s);
+  clip->samples.reserve(total * AudioClip::kChannels);
   for (const Segment& s : segments) AppendConverted(s, clip->samples);
   if (clip->Seconds() < kMinClipSeconds) {
     Log::Warning("audio: a body of " + std::to_string(bytes.size()) +
