@@ -115,6 +115,11 @@ void ScenePainter::DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset) {
     gVertices[i].color = {Channel(m.color.r), Channel(m.color.g), Channel(m.color.b),
                           Channel(m.color.a)};
     gVertices[i].tex_coord = {0, 0};
+    // SDL's software renderer draws two single-coloured triangles that it takes for a
+    // rectangle as their bounding box, and it also takes some that are not (the halves
+    // of a square turned by 45 degrees). One step less alpha on each triangle's first
+    // vertex, invisible, keeps every triangle on the general path.
+    if (i % 3 == 0 && gVertices[i].color.a > 0) --gVertices[i].color.a;
   }
   SDL_RenderGeometry(renderer_, nullptr, gVertices.data(), static_cast<int>(gVertices.size()),
                      nullptr, 0);

@@ -62,6 +62,7 @@ std::unique_ptr<Scene> Build(Runtime& rt, TestScene& t) {
   }
   t.rich->SetRect(100, 1300, 400, 250);
   t.rich->SetRichText(true);
+  t.rich->SetWrap(false);
   t.rich->SetText("<size=160>H</size>");
   t.plain->SetRect(600, 1300, 400, 250);
   t.plain->SetText("H");
