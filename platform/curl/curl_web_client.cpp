@@ -114,7 +114,7 @@ struct CurlWebClient::Impl {
     if (bytes > t->cap - t->body.size()) {
       t->body.append(data, t->cap - t->body.size());
       t->capExceeded = true;
-      return bytes == 0 ? 1 : 0;  // anything but `bytes` aborts the transfer
+      return 0;  // anything but `bytes` aborts the transfer
     }
     t->body.append(data, bytes);
     return bytes;

@@ -160,6 +160,13 @@ class Server:
         tls.sendall(head.encode("latin-1") + body)
 
 
+def exit_with_parent(parent):
+    """A test that dies without stopping the server takes it along."""
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -173,6 +180,7 @@ def main():
     parser.add_argument("--work-dir", help="where the MP3s are made (default: a new temp dir)")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    threading.Thread(target=exit_with_parent, args=(os.getppid(),), daemon=True).start()
     server = Server(args)
     try:
         server.serve()
