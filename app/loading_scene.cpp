@@ -19,12 +19,10 @@ const Color kStatusGrey = Color::Rgb(196, 200, 206);
 
 void AddBody(Element& root) {
   using namespace skin;
-  const Box body{60, 330, kW - 120, 1430};
+  const Box body{60, 430, kW - 120, 1330};
   AddBox(root, "BodyShadow", {body.x + 14, body.y - 18, body.w, body.h}, kBodyShade, 60);
   auto& plate = AddBox(root, "Body", body, kBody, 56);
   plate.SetOutline(kBodyEdge, 4);
-  AddBox(root, "BodySheen", {body.x + 8, body.y + body.h * 0.55f, body.w - 16, body.h * 0.45f - 8},
-         kBodySheen, 50);
   const float inset = 44;
   AddScrew(root, "ScrewTL", {body.x + inset, body.y + body.h - inset}, 16, 35);
   AddScrew(root, "ScrewTR", {body.x + body.w - inset, body.y + body.h - inset}, 16, -20);
