@@ -81,6 +81,8 @@ void Runtime::Deliver(const InputEvent& in) {
       if (in.action == PointerAction::Move) {
         if (held_) Notify(*held_, &Element::Drag, &Element::onDrag, ev);
       } else if (in.action == PointerAction::Down) {
+        // A press without a release first (a lost pointer) lets go of the old element.
+        if (Element* old = std::exchange(held_, nullptr)) old->PointerUp(ev, false);
         held_ = hit;
         if (hit) Notify(*hit, &Element::PointerDown, &Element::onPointerDown, ev);
         Element* focus = hit && hit->WantsKeyboard() ? hit : nullptr;
