@@ -1,5 +1,6 @@
 // The two screens: the title screen with its status line, and the three-line word display
 // under its cover plate, with the scan meter that the Scanning player drives.
+#include <algorithm>
 #include <string>
 
 #include "app/animations.h"
@@ -41,10 +42,12 @@ void AddCoverHalf(Element& plate, CoverPlate& cover, bool left, const std::strin
                   float h) {
   const std::string side = left ? "L" : "R";
   const float x = left ? 0 : w / 2;
-  auto& half = AddBox(plate, plate.Name() + "Half" + side, {x, 0, w / 2, h}, kPlate, 12);
-  half.SetOutline(kPlateEdge, 3);
+  // The edge is a box of its own under the face: an outline would not fade with the plate.
+  auto& edge = AddBox(plate, plate.Name() + "Half" + side, {x, 0, w / 2, h}, kPlateEdge, 12);
+  auto& face =
+      AddBox(plate, plate.Name() + "Face" + side, {x + 3, 3, w / 2 - 6, h - 6}, kPlate, 10);
   auto& sheen =
-      AddBox(plate, plate.Name() + "Sheen" + side, {x + 6, h * 0.55f, w / 2 - 12, h * 0.45f - 6},
+      AddBox(plate, plate.Name() + "Sheen" + side, {x + 8, h * 0.55f, w / 2 - 16, h * 0.45f - 8},
              Color::Rgb(255, 255, 255, 0.07f), 8);
   TextStyle engraved;
   engraved.size = h > 200 ? 44 : 28;
@@ -57,7 +60,7 @@ void AddCoverHalf(Element& plate, CoverPlate& cover, bool left, const std::strin
   auto& screwTop = AddCircle(plate, plate.Name() + "ScrewT" + side, {sx, h - 24}, 9, kScrew);
   auto& screwBottom = AddCircle(plate, plate.Name() + "ScrewB" + side, {sx, 24}, 9, kScrew);
   auto& parts = left ? cover.left : cover.right;
-  parts.insert(parts.end(), {&half, &sheen, &text, &screwTop, &screwBottom});
+  parts.insert(parts.end(), {&edge, &face, &sheen, &text, &screwTop, &screwBottom});
 }
 
 }  // namespace
@@ -68,7 +71,8 @@ AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, Box box
   auto& plate = parent.AddChild<AnimationPlayer>(name);
   plate.SetRect(box.x, box.y, box.w, box.h);
   CoverPlate cover;
-  cover.travel = box.w * 0.5f;
+  // Far enough that each half ends wholly off the canvas, where it costs nothing to draw.
+  cover.travel = std::max(box.x + box.w / 2, Scene::kCanvasWidth - box.x - box.w / 2) + 20;
   AddCoverHalf(plate, cover, true, leftLegend, box.w, box.h);
   AddCoverHalf(plate, cover, false, rightLegend, box.w, box.h);
   AddPlateOpen(plate, cover);
@@ -87,9 +91,10 @@ void BuildDisplay(MainSceneParts& p) {
   title.face = FontFace::Segment;
   auto& screen =
       AddText(d, "sessionTextscreen", "NEW SESSION\n\n<size=43>Choose a session name below:</size>",
-              {kScreenX + 10, kTitleY + 58, kScreenW - 20, 246}, title);
+              {kScreenX + 10, kTitleY + 60, kScreenW - 20, 262}, title);
   screen.SetRichText(true);
-  screen.SetWrap(true);
+  screen.SetWrap(true);  // the prompt's last line is wider than the screen
+  screen.SetLineSpacing(1.05f);
   itc.sessionTextscreen = &screen;
 
   TextStyle banner = title;
@@ -158,8 +163,6 @@ void BuildDisplay(MainSceneParts& p) {
   // The scan meter and the scan line, driven by the Scanning player.
   auto& scan = d.AddChild<AnimationPlayer>("Scanning");
   scan.SetRect(kScreenX, kWordsY, kScreenW, kWordsH);
-  auto& glow =
-      AddBox(scan, "ScanGlow", {4, 4, kScreenW - 8, kWordsH - 8}, WithAlpha(kLcdBright, 0), 12);
   AddBox(scan, "ScanMeterTrack", {kScreenW - 62, 22, 34, kWordsH - 44}, kLcdGhost, 6);
   auto& meter = scan.AddChild<FillImage>("ScanMeter");
   meter.SetRect(kScreenW - 62, 22, 34, kWordsH - 44);
@@ -177,8 +180,6 @@ void BuildDisplay(MainSceneParts& p) {
   parts.line = &line;
   parts.lineFrom = 12;
   parts.lineTo = kWordsH - 20;
-  parts.glow = &glow;
-  parts.glowAlpha = 0.05f;
   AddScanning(scan, parts);
   itc.Scanning = &scan;
 

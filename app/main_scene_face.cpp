@@ -13,11 +13,10 @@ using namespace layout;
 void BuildDeviceFace(MainSceneParts& p) {
   Element& d = p.device;
   AddBox(d, "BodyShadow", {kBodyX + 8, kBodyY - 14, kBodyW, kBodyH}, Color::Rgb(0, 0, 0, 0.6f), 84);
-  auto& body = AddBox(d, "Body", {kBodyX, kBodyY, kBodyW, kBodyH}, kBodyEdge, 80);
-  // The case edge is a lighter rim; the face sits slightly inside it.
-  auto& face = AddBox(body, "BodyFace", {6, 6, kBodyW - 12, kBodyH - 12}, kBody, 74);
-  AddBox(face, "BodySheen", {0, kBodyH * 0.55f, kBodyW - 12, kBodyH * 0.45f - 12}, kBodySheen, 74);
-  AddBox(face, "BodyShade", {0, 0, kBodyW - 12, kBodyH * 0.18f}, Color::Rgb(0, 0, 0, 0.12f), 74);
+  // One fill for the case: the lighter rim is its outline (no second full-size layer).
+  auto& body = AddBox(d, "Body", {kBodyX, kBodyY, kBodyW, kBodyH}, kBody, 80);
+  body.SetOutline(kBodyEdge, 6);
+  AddBox(body, "BodySheen", {6, kBodyH * 0.55f, kBodyW - 12, kBodyH * 0.45f - 6}, kBodySheen, 74);
   // Side grips: fine vertical ribs along both edges.
   for (int i = 0; i < 18; ++i) {
     float y = 520 + static_cast<float>(i) * 44;

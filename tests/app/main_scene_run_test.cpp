@@ -103,7 +103,8 @@ TEST_F(MainSceneRun, NamesASessionSwitchesOnAndShowsAWord) {
   Press("start");
   ASSERT_TRUE(driver.RunUntil([&] { return c.startBtn->IsShown(); }, 10));
   EXPECT_TRUE(c.offLight->IsShown());
-  EXPECT_TRUE(c.sessionBtns->IsShown());
+  // The session keys return with the power-off sequence's last step, 3 s after the press.
+  EXPECT_TRUE(driver.RunUntil([&] { return c.sessionBtns->IsShown(); }, 4));
   EXPECT_EQ(c._as4->PlayCount() + c._as4->OneShotCount(), 1);
   std::unique_ptr<KeyValueStore> reopened = OpenSqliteStore(dir.Path() / "store.db");
   const std::string saved = reopened->GetString("All_History", "");

@@ -30,8 +30,8 @@ class MainSceneWindow : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SdlOptions options;
-    options.width = 720;
-    options.height = 1280;
+    options.width = 540;
+    options.height = 960;
     std::string error;
     backend = SdlBackend::Create(options, &error);
     ASSERT_TRUE(backend) << error;
@@ -159,13 +159,15 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
 
   Click(*c.start);
   ASSERT_TRUE(c.onText->IsShown());
+  // Scaled time runs four times as fast: the same waits in a quarter of the frames drawn.
+  runtime->SetTimeScale(4);
   int frames = 0;
-  while (c.ITC1->Text().empty() && frames < 60 * 120) {
+  while (c.ITC1->Text().empty() && frames < 60 * 30) {
     Frame();
     ++frames;
   }
-  ASSERT_FALSE(c.ITC1->Text().empty()) << "no word within two minutes";
-  Frames(60);  // let the plates finish and the display settle
+  ASSERT_FALSE(c.ITC1->Text().empty()) << "no word within two scaled minutes";
+  Frames(30);  // let the plates finish and the display settle
   backend->DrawIfNeeded(*runtime, true);
   Save("main-word.png");
   // The plate has opened and a word lit the display: its pixels are not those of the off state.
