@@ -14,4 +14,6 @@ echo "== tests (normal build)"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests (ASan+UBSan build)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1
+echo "== fuzz run of the response-to-audio path (bounded)"
+"$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" || status=1
 exit $status
