@@ -59,7 +59,7 @@ void BuildHistoryPanel(MainSceneParts& p) {
   q.size = 24;
   q.color = kLegendDim;
   q.face = FontFace::Sans;
-  AddText(clear, "clearNote", "The log empties now and is saved so at the next power off.",
+  AddText(clear, "clearNote", "The log empties now; the saved copy follows at the next power off.",
           {40, 150, ask.w - 80, 70}, q)
       .SetWrap(true);
   AddKey(clear, "clearYes", "YES", {60, 36, 250, 92}, DangerKey()).onClick = [c] {

@@ -214,18 +214,24 @@ TEST(MainScene, StartsOffWithTheSessionPanelOpen) {
   EXPECT_FLOAT_EQ(c._am->GetFloat("EchoDecay"), c.echoFilter->decay);
 }
 
-// The first frame runs the receiver's scene start: it asks for a session name.
+// The first frame runs the receiver's scene start: it asks for a session name (and, in the
+// advertising variant, goes through the ad hooks on adObj without failing).
 TEST(MainScene, FirstFrameAsksForASession) {
-  Runtime runtime;
-  runtime.RegisterScene("Main", [](Runtime& rt) { return BuildMainScene(rt, Settings(), false); });
-  runtime.LoadScene("Main");
-  FrameDriver driver(runtime);
-  driver.Step();
-  ITCmod& c = Receiver(*runtime.CurrentScene());
-  EXPECT_FALSE(c.start->Interactable());
-  EXPECT_TRUE(c.sessionMenu->IsShown());
-  EXPECT_EQ(c.sessionTextscreen->Text(),
-            "NEW SESSION\n\n<size=43>Choose a session name below:</size>");
+  for (const bool ads : {false, true}) {
+    SCOPED_TRACE(ads ? "AdsMain" : "Main");
+    Runtime runtime;
+    const char* name = ads ? "AdsMain" : "Main";
+    runtime.RegisterScene(name, [ads](Runtime& rt) { return BuildMainScene(rt, Settings(), ads); });
+    runtime.LoadScene(name);
+    FrameDriver driver(runtime);
+    driver.Step();
+    ASSERT_EQ(runtime.CurrentScene()->Name(), name);
+    ITCmod& c = Receiver(*runtime.CurrentScene());
+    EXPECT_FALSE(c.start->Interactable());
+    EXPECT_TRUE(c.sessionMenu->IsShown());
+    EXPECT_EQ(c.sessionTextscreen->Text(),
+              "NEW SESSION\n\n<size=43>Choose a session name below:</size>");
+  }
 }
 
 TEST(MainScene, PlatesOpenOnTheirTrigger) {
