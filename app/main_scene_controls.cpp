@@ -119,7 +119,14 @@ void BuildControls(MainSceneParts& p) {
   start.SetColor(kKey);
   start.SetOutline(kKeyEdge, 3);
   start.raycastTarget = true;
-  start.onClick = [c] { c->ClickedStart(); };
+  // The receiver's handler only tests whether it is on, so the panel keeps presses from
+  // reaching it while a switch is under way: during the turning face, and after a
+  // power-off has completed but before its sequence has given the session keys back.
+  start.onClick = [c] {
+    const bool switching = c->turningBtn->IsShownSelf() ||
+                           (c->startBtn->IsShownSelf() && !c->sessionBtns->IsShownSelf());
+    if (!switching) c->ClickedStart();
+  };
   AddCircle(start, "startSheen", {kPowerR, kPowerR + 14}, kPowerR - 16,
             Color::Rgb(255, 255, 255, 0.05f));
   itc.start = &start;

@@ -85,7 +85,11 @@ TEST_F(MainSceneRun, NamesASessionSwitchesOnAndShowsAWord) {
   EXPECT_EQ(c._as2->PlayCount() + c._as2->OneShotCount(), 1);
   EXPECT_EQ(c.Iplate->CurrentState(), "Open");
 
+  // A second press while it warms up is not passed on: one power-on, one record.
+  Press("start");
   ASSERT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+  EXPECT_EQ(c._as3->PlayCount() + c._as3->OneShotCount(), 1);
+  EXPECT_EQ(c.history.size(), 1u);
   EXPECT_TRUE(c.offBtn->IsShown());
   EXPECT_TRUE(c.onLight->IsShown());
   EXPECT_FALSE(c.sessionBtns->IsShown());
@@ -101,11 +105,13 @@ TEST_F(MainSceneRun, NamesASessionSwitchesOnAndShowsAWord) {
 
   // Switch off: the history reaches the store file.
   Press("start");
+  Press("start");  // ignored while it switches off
   ASSERT_TRUE(driver.RunUntil([&] { return c.startBtn->IsShown(); }, 10));
   EXPECT_TRUE(c.offLight->IsShown());
   // The session keys return with the power-off sequence's last step, 3 s after the press.
   EXPECT_TRUE(driver.RunUntil([&] { return c.sessionBtns->IsShown(); }, 4));
   EXPECT_EQ(c._as4->PlayCount() + c._as4->OneShotCount(), 1);
+  EXPECT_EQ(c._as3->PlayCount() + c._as3->OneShotCount(), 1);
   std::unique_ptr<KeyValueStore> reopened = OpenSqliteStore(dir.Path() / "store.db");
   const std::string saved = reopened->GetString("All_History", "");
   EXPECT_NE(saved.find("***SYSTEM ON***"), std::string::npos);
