@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, then a bounded fuzz run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/tools/setup.sh"
@@ -10,10 +10,32 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-echo "== tests (normal build)"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
-echo "== tests (ASan+UBSan build)"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1
+passed=0
+failed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for tree in build build-asan; do
+  echo "== tests ($tree)"
+  ctest --test-dir "$root/$tree" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=1
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  if [ -z "$summary" ]; then
+    status=1
+  else
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+done
 echo "== fuzz run of the response-to-audio path (bounded)"
-"$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" || status=1
+if "$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
+  tail -3 "$log"
+  passed=$((passed + 1))
+else
+  cat "$log"
+  failed=$((failed + 1))
+  status=1
+fi
+echo "tests: $passed passed, $failed failed"
 exit $status
