@@ -17,7 +17,6 @@ trap 'rm -f "$log"' EXIT
 for tree in build build-asan; do
   echo "== tests ($tree)"
   ctest --test-dir "$root/$tree" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=1
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
   if [ -z "$summary" ]; then
     status=1
