@@ -20,7 +20,7 @@ constexpr const char* kInfo =
     "5.  Press HISTORY to read every session, word and time. CLEAR empties the log.\n"
     "\n"
     "Knobs (drag up or down)\n"
-    "SENS  the longest wait of a scan, up to 100 seconds\n"
+    "SENS  the longest wait of a scan, from none up to 99 seconds\n"
     "VOL  the loudness of the spoken words\n"
     "ECHO  how much echo the voice carries\n"
     "\n"
