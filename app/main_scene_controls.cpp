@@ -2,8 +2,10 @@
 // keys, and the audio elements.
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
