@@ -1,10 +1,13 @@
 // The app binary: parses the command line, builds the real services, and runs the
 // loading scene in the SDL window.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/cli.h"
 #include "app/scenes.h"
@@ -25,6 +28,24 @@
 
 namespace {
 
+// Starts the real web client at the first request: TLS set-up costs a few megabytes
+// that a session without speech never needs.
+class LazyWebClient final : public keldrim::WebClient {
+ public:
+  explicit LazyWebClient(keldrim::CurlWebSettings settings) : settings_(std::move(settings)) {}
+  std::shared_ptr<keldrim::WebRequest> Get(const std::string& url) override {
+    if (!client_) client_ = std::make_unique<keldrim::CurlWebClient>(settings_);
+    return client_->Get(url);
+  }
+  void Pump(std::uint64_t frame) override {
+    if (client_) client_->Pump(frame);
+  }
+
+ private:
+  keldrim::CurlWebSettings settings_;
+  std::unique_ptr<keldrim::CurlWebClient> client_;
+};
+
 int RunApp(const keldrim::AppSettings& settings) {
   using namespace keldrim;
   std::string error;
@@ -37,7 +58,8 @@ int RunApp(const keldrim::AppSettings& settings) {
     return 1;
   }
 
-  std::filesystem::path dataDir = settings.dataDir.empty() ? DefaultDataDir() : settings.dataDir;
+  std::filesystem::path dataDir =
+      settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
   std::unique_ptr<KeyValueStore> store = OpenSqliteStore(dataDir / "keldrim-itc.db");
   SystemWallClock clock;
   std::optional<SeededRandom> random;
@@ -47,7 +69,7 @@ int RunApp(const keldrim::AppSettings& settings) {
     random.emplace();
   CurlWebSettings webSettings;
   webSettings.caFile = settings.caFile;
-  CurlWebClient web(webSettings);
+  LazyWebClient web(webSettings);
   Mpg123Decoder decoder;
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);

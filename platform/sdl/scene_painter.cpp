@@ -107,22 +107,28 @@ ShapeSpec ScenePainter::Spec(Shape shape, float w, float h, float radius, float 
 
 void ScenePainter::DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset) {
   if (mesh.empty()) return;
-  gVertices.resize(mesh.size());
-  for (std::size_t i = 0; i < mesh.size(); ++i) {
-    const MeshVertex& m = mesh[i];
+  // SDL's software renderer takes two consecutive single-coloured triangles that share an
+  // edge for a rectangle when they line up with the axes, and then fills their bounding
+  // box, which is wrong for some (the halves of a square turned by 45 degrees). Drawing
+  // every other triangle first, then an empty one far off, then the rest, leaves no two
+  // neighbours sharing an edge.
+  std::size_t triangles = mesh.size() / 3;
+  gVertices.resize((triangles + 1) * 3);
+  auto put = [&](std::size_t slot, const MeshVertex& m) {
     Vec2 p = view_->CanvasToPixel(f.ToCanvas(m.pos + offset));
-    gVertices[i].position = {p.x, p.y};
-    gVertices[i].color = {Channel(m.color.r), Channel(m.color.g), Channel(m.color.b),
-                          Channel(m.color.a)};
-    gVertices[i].tex_coord = {0, 0};
-    // SDL's software renderer draws two single-coloured triangles that it takes for a
-    // rectangle as their bounding box, and it also takes some that are not (the halves
-    // of a square turned by 45 degrees). One step less alpha on each triangle's first
-    // vertex, invisible, keeps every triangle on the general path.
-    if (i % 3 == 0 && gVertices[i].color.a > 0) --gVertices[i].color.a;
+    gVertices[slot] = {
+        {p.x, p.y},
+        {Channel(m.color.r), Channel(m.color.g), Channel(m.color.b), Channel(m.color.a)},
+        {0, 0}};
+  };
+  std::size_t slot = 0;
+  for (int parity = 0; parity < 2; ++parity) {
+    for (std::size_t t = parity; t < triangles; t += 2)
+      for (int k = 0; k < 3; ++k) put(slot++, mesh[t * 3 + k]);
+    if (parity == 0)
+      for (int k = 0; k < 3; ++k) gVertices[slot++] = {{-64.0f - k, -64.0f}, {0, 0, 0, 0}, {0, 0}};
   }
-  SDL_RenderGeometry(renderer_, nullptr, gVertices.data(), static_cast<int>(gVertices.size()),
-                     nullptr, 0);
+  SDL_RenderGeometry(renderer_, nullptr, gVertices.data(), static_cast<int>(slot), nullptr, 0);
 }
 
 void ScenePainter::FillShape(const Frame& f, const ShapeSpec& spec, Color color, Vec2 offset) {

@@ -96,15 +96,61 @@ void Band(Mesh& out, const std::vector<Vec2>& a, Color ca, const std::vector<Vec
   }
 }
 
+// A convex counter-clockwise polygon as horizontal trapezoids, one between each pair of
+// neighbouring vertex heights. A software rasteriser walks each triangle's bounding box,
+// so thin slices cost about their area where a fan from the centre costs many times it.
+void FillConvexSlices(Mesh& out, const std::vector<Vec2>& poly, Color color) {
+  std::size_t n = poly.size();
+  std::size_t bottom = 0, top = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (poly[i].y < poly[bottom].y) bottom = i;
+    if (poly[i].y > poly[top].y) top = i;
+  }
+  if (poly[top].y - poly[bottom].y <= 0) return;
+  // Counter-clockwise from the bottom is the right side going up; clockwise the left side.
+  std::vector<Vec2> right, left;
+  for (std::size_t i = bottom;; i = (i + 1) % n) {
+    right.push_back(poly[i]);
+    if (i == top) break;
+  }
+  for (std::size_t i = bottom;; i = (i + n - 1) % n) {
+    left.push_back(poly[i]);
+    if (i == top) break;
+  }
+  std::vector<float> levels;
+  levels.reserve(n);
+  for (Vec2 p : poly) levels.push_back(p.y);
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  std::size_t li = 0, ri = 0;
+  // x of a y-monotone chain at y0 and y1, from the one segment that spans both.
+  auto span = [](const std::vector<Vec2>& chain, std::size_t& i, float y0, float y1, float& x0,
+                 float& x1) {
+    while (i + 2 < chain.size() && chain[i + 1].y <= y0) ++i;
+    Vec2 a = chain[i], b = chain[i + 1];
+    float dy = b.y - a.y;
+    auto at = [&](float y) {
+      return dy > 0 ? a.x + (b.x - a.x) * std::clamp((y - a.y) / dy, 0.0f, 1.0f) : b.x;
+    };
+    x0 = at(y0);
+    x1 = at(y1);
+    (void)y1;
+  };
+  for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
+    float y0 = levels[k], y1 = levels[k + 1];
+    float l0, l1, r0, r1;
+    span(left, li, y0, y1, l0, l1);
+    span(right, ri, y0, y1, r0, r1);
+    Tri(out, {{l0, y0}, color}, {{r0, y0}, color}, {{r1, y1}, color});
+    Tri(out, {{l0, y0}, color}, {{r1, y1}, color}, {{l1, y1}, color});
+  }
+}
+
 void FillConvex(Mesh& out, const std::vector<Vec2>& edge, Color color, float feather) {
   if (edge.size() < 3) return;
   std::vector<Vec2> inner = Offset(edge, -feather / 2);
   std::vector<Vec2> outer = Offset(edge, feather / 2);
-  Vec2 centre{0, 0};
-  for (Vec2 p : edge) centre = centre + p;
-  centre = centre * (1.0f / edge.size());
-  for (std::size_t i = 0; i < inner.size(); ++i)
-    Tri(out, {centre, color}, {inner[i], color}, {inner[(i + 1) % inner.size()], color});
+  FillConvexSlices(out, inner, color);
   Band(out, inner, color, outer, WithAlpha(color, 0));
 }
 
