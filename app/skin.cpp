@@ -86,9 +86,8 @@ Button& AddKey(Element& parent, std::string name, std::string legend, Box box,
   key.SetOutline(style.edge, 3);
   key.raycastTarget = true;
   // A faint sheen over the upper half reads as a moulded key top.
-  auto& sheen = AddBox(key, name + "Sheen", {4, box.h * 0.5f, box.w - 8, box.h * 0.5f - 4},
-                       Color::Rgb(255, 255, 255, 0.06f), std::max(0.f, style.radius - 4));
-  (void)sheen;
+  AddBox(key, name + "Sheen", {4, box.h * 0.5f, box.w - 8, box.h * 0.5f - 4},
+         Color::Rgb(255, 255, 255, 0.06f), std::max(0.f, style.radius - 4));
   TextStyle text;
   text.size = style.fontSize;
   text.color = style.text;
