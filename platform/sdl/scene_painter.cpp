@@ -131,25 +131,102 @@ void ScenePainter::DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset) {
   SDL_RenderGeometry(renderer_, nullptr, gVertices.data(), static_cast<int>(slot), nullptr, 0);
 }
 
+void ScenePainter::FillSpans(const Frame& f, const std::vector<std::vector<Vec2>>& polys,
+                             Color color, Vec2 offset) {
+  spans_.clear();
+  int outH = view_->OutputHeight();
+  for (const auto& poly : polys) {
+    pixels_.clear();
+    float minY = 1e30f, maxY = -1e30f;
+    for (Vec2 p : poly) {
+      Vec2 q = view_->CanvasToPixel(f.ToCanvas(p + offset));
+      pixels_.push_back(q);
+      minY = std::min(minY, q.y);
+      maxY = std::max(maxY, q.y);
+    }
+    // Rows whose pixel centres lie inside; each row's span from the edges crossing it.
+    int row0 = std::max(0, static_cast<int>(std::ceil(minY - 0.5f)));
+    int row1 = std::min(outH - 1, static_cast<int>(std::floor(maxY - 0.5f)));
+    if (row1 < row0) continue;
+    std::size_t rows = static_cast<std::size_t>(row1 - row0 + 1);
+    left_.assign(rows, 1e30f);
+    right_.assign(rows, -1e30f);
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+      Vec2 a = pixels_[i], b = pixels_[(i + 1) % pixels_.size()];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      int j0 = std::max(row0, static_cast<int>(std::ceil(a.y - 0.5f)));
+      int j1 = std::min(row1, static_cast<int>(std::floor(b.y - 0.5f)));
+      float slope = (b.x - a.x) / (b.y - a.y);
+      for (int j = j0; j <= j1; ++j) {
+        float x = a.x + (j + 0.5f - a.y) * slope;
+        std::size_t k = static_cast<std::size_t>(j - row0);
+        left_[k] = std::min(left_[k], x);
+        right_[k] = std::max(right_[k], x);
+      }
+    }
+    for (std::size_t k = 0; k < rows; ++k) {
+      if (left_[k] > right_[k]) continue;
+      int x0 = static_cast<int>(std::ceil(left_[k] - 0.5f));
+      int x1 = static_cast<int>(std::floor(right_[k] - 0.5f));
+      if (x1 < x0) continue;
+      int y = row0 + static_cast<int>(k);
+      if (!spans_.empty()) {
+        SDL_Rect& last = spans_.back();
+        if (last.x == x0 && last.w == x1 - x0 + 1 && last.y + last.h == y) {
+          ++last.h;  // rows alike stack into one rectangle
+          continue;
+        }
+      }
+      spans_.push_back({x0, y, x1 - x0 + 1, 1});
+    }
+  }
+  if (spans_.empty()) return;
+  bool opaque = color.a >= 1;
+  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Channel(color.r), Channel(color.g), Channel(color.b),
+                         Channel(color.a));
+  SDL_RenderFillRects(renderer_, spans_.data(), static_cast<int>(spans_.size()));
+  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void ScenePainter::DrawParts(const Frame& f, ShapeParts& parts, Color color, Mesh* extra,
+                             Vec2 offset) {
+  // The insides of upright shapes are rectangles per row of pixels, which a software
+  // renderer fills several times faster than triangles (opaque ones without blending);
+  // the soft edges stay triangles around them. Rows take the pixels whose centres are
+  // inside, as the triangles do, so the two meet without overlap.
+  if (f.degrees == 0) {
+    FillSpans(f, parts.interiors, color, offset);
+  } else {
+    SliceInteriors(parts, color, parts.edges);
+  }
+  DrawMesh(f, parts.edges, offset);
+  // Drawn apart: DrawMesh reorders triangles, which must not mix layers that overlap.
+  if (extra) DrawMesh(f, *extra, offset);
+}
+
 void ScenePainter::FillShape(const Frame& f, const ShapeSpec& spec, Color color, Vec2 offset) {
-  Mesh mesh;
-  AppendShape(spec, color, mesh);
-  DrawMesh(f, mesh, offset);
+  ShapeParts parts;
+  AppendShapeParts(spec, color, parts);
+  DrawParts(f, parts, color, nullptr, offset);
 }
 
 void ScenePainter::PaintImage(const Image& img, const Frame& f, Color tint) {
   const RectTransform& r = img.Rect();
   ShapeSpec spec = Spec(img.GetShape(), r.w, r.h, img.CornerRadius(), img.RingThickness());
-  Mesh mesh;
-  AppendShape(spec, Tinted(img.GetColor(), tint), mesh);
+  Color color = Tinted(img.GetColor(), tint);
+  ShapeParts parts;
+  AppendShapeParts(spec, color, parts);
   if (img.Kind() == ElementKind::FillImage) {
     const auto& fill = static_cast<const FillImage&>(img);
-    mesh =
-        ClipToFill(mesh, r.w, r.h, fill.Method(), fill.Fill(), fill.StartAngle(), fill.Clockwise());
+    ClipPartsToFill(parts, r.w, r.h, fill.Method(), fill.Fill(), fill.StartAngle(),
+                    fill.Clockwise());
   }
+  Mesh outline;
   if (img.OutlineWidth() > 0)
-    AppendOutline(spec, Tinted(img.OutlineColor(), tint), img.OutlineWidth(), mesh);
-  DrawMesh(f, mesh);
+    AppendOutline(spec, Tinted(img.OutlineColor(), tint), img.OutlineWidth(), outline);
+  DrawParts(f, parts, color, &outline);
 }
 
 // ---- text ----
@@ -285,9 +362,10 @@ void ScenePainter::PaintSlider(const Slider& s, const Frame& f) {
   ShapeSpec track = Spec(Shape::RoundedRect, r.w, r.h, r.h / 2);
   FillShape(f, track, s.background);
   float n = std::clamp(s.Normalized(), 0.0f, 1.0f);
-  Mesh fill;
-  AppendShape(track, s.fillColor, fill);
-  DrawMesh(f, ClipToFill(fill, r.w, r.h, FillMethod::Horizontal, n, 0, true));
+  ShapeParts fill;
+  AppendShapeParts(track, s.fillColor, fill);
+  ClipPartsToFill(fill, r.w, r.h, FillMethod::Horizontal, n, 0, true);
+  DrawParts(f, fill, s.fillColor, nullptr);
   if (s.interactable) {
     float d = r.h * 1.6f;
     FillShape(f, Spec(Shape::Circle, d, d), s.handleColor, {n * r.w - d / 2, (r.h - d) / 2});

@@ -1,6 +1,8 @@
 #pragma once
 // Draws a scene's element tree with an SDL renderer: shapes as anti-aliased triangle
 // meshes, text through the texture cache, every element in its world rotation.
+#include <SDL_rect.h>
+
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,9 @@ class ScenePainter {
 
   ShapeSpec Spec(Shape shape, float w, float h, float radius = 0, float thickness = 0) const;
   void FillShape(const Frame& f, const ShapeSpec& spec, Color color, Vec2 offset = {});
+  void DrawParts(const Frame& f, ShapeParts& parts, Color color, Mesh* extra, Vec2 offset = {});
+  void FillSpans(const Frame& f, const std::vector<std::vector<Vec2>>& polys, Color color,
+                 Vec2 offset);
   void DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset = {});
 
   // Rows of a label's text, and their drawing from a top edge.
@@ -64,6 +69,9 @@ class ScenePainter {
   TextCache& texts_;
   const CanvasView* view_ = nullptr;
   std::vector<TextRow> rows_;
+  std::vector<Vec2> pixels_;
+  std::vector<float> left_, right_;
+  std::vector<SDL_Rect> spans_;
 };
 
 }  // namespace keldrim

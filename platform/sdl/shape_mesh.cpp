@@ -221,15 +221,15 @@ Mesh ClipHalfPlane(const Mesh& mesh, Vec2 n, float d) {
   return out;
 }
 
-Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amount,
-                float startAngle, bool clockwise) {
-  if (amount >= 1) return mesh;
+std::vector<FillRegion> FillRegions(float w, float h, FillMethod method, float amount,
+                                    float startAngle, bool clockwise) {
   if (amount <= 0) return {};
+  if (amount >= 1) return {FillRegion{}};
   switch (method) {
     case FillMethod::Horizontal:
-      return ClipHalfPlane(mesh, {1, 0}, amount * w);
+      return {FillRegion{{{{1, 0}, amount * w}}}};
     case FillMethod::Vertical:
-      return ClipHalfPlane(mesh, {0, 1}, amount * h);
+      return {FillRegion{{{{0, 1}, amount * h}}}};
     case FillMethod::Radial360:
       break;
   }
@@ -239,7 +239,7 @@ Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amo
   float sweep = amount * 2 * kPi;
   float dir = clockwise ? -1.0f : 1.0f;
   float a = startAngle * kPi / 180;
-  Mesh out;
+  std::vector<FillRegion> out;
   while (sweep > 0) {
     float step = std::min(sweep, kPi / 2);
     float b = a + dir * step;
@@ -247,13 +247,65 @@ Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amo
     // Left of the ray at lo: -sin(lo) x + cos(lo) y >= 0  <=>  sin(lo) x - cos(lo) y <= 0.
     Vec2 nLo{std::sin(lo), -std::cos(lo)};
     Vec2 nHi{-std::sin(hi), std::cos(hi)};
-    Mesh piece = ClipHalfPlane(mesh, nLo, Dot(nLo, c));
-    piece = ClipHalfPlane(piece, nHi, Dot(nHi, c));
-    out.insert(out.end(), piece.begin(), piece.end());
+    out.push_back({{{nLo, Dot(nLo, c)}, {nHi, Dot(nHi, c)}}});
     sweep -= step;
     a = b;
   }
   return out;
+}
+
+Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amount,
+                float startAngle, bool clockwise) {
+  Mesh out;
+  for (const FillRegion& region : FillRegions(w, h, method, amount, startAngle, clockwise)) {
+    Mesh piece = mesh;
+    for (const HalfPlane& hp : region.planes) piece = ClipHalfPlane(piece, hp.n, hp.d);
+    out.insert(out.end(), piece.begin(), piece.end());
+  }
+  return out;
+}
+
+std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 n, float d) {
+  std::vector<Vec2> out;
+  std::size_t count = poly.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Vec2 a = poly[i], b = poly[(i + 1) % count];
+    float da = Dot(n, a) - d, db = Dot(n, b) - d;
+    if (da <= 0) out.push_back(a);
+    if ((da <= 0) != (db <= 0)) out.push_back(a + (b - a) * (da / (da - db)));
+  }
+  return out;
+}
+
+void AppendShapeParts(const ShapeSpec& spec, Color color, ShapeParts& out) {
+  if (spec.w <= 0 || spec.h <= 0 || color.a <= 0) return;
+  if (spec.shape == Shape::Ring) {
+    AppendShape(spec, color, out.edges);
+    return;
+  }
+  std::vector<Vec2> edge = Contour(spec, 0);
+  std::vector<Vec2> inner = Offset(edge, -spec.feather / 2);
+  Band(out.edges, inner, color, Offset(edge, spec.feather / 2), WithAlpha(color, 0));
+  out.interiors.push_back(std::move(inner));
+}
+
+void ClipPartsToFill(ShapeParts& parts, float w, float h, FillMethod method, float amount,
+                     float startAngle, bool clockwise) {
+  if (amount >= 1) return;
+  std::vector<FillRegion> regions = FillRegions(w, h, method, amount, startAngle, clockwise);
+  std::vector<std::vector<Vec2>> interiors;
+  for (const FillRegion& region : regions)
+    for (const auto& poly : parts.interiors) {
+      std::vector<Vec2> piece = poly;
+      for (const HalfPlane& hp : region.planes) piece = ClipPolygon(piece, hp.n, hp.d);
+      if (piece.size() >= 3) interiors.push_back(std::move(piece));
+    }
+  parts.interiors = std::move(interiors);
+  parts.edges = ClipToFill(parts.edges, w, h, method, amount, startAngle, clockwise);
+}
+
+void SliceInteriors(const ShapeParts& parts, Color color, Mesh& out) {
+  for (const auto& poly : parts.interiors) FillConvexSlices(out, poly, color);
 }
 
 }  // namespace keldrim

@@ -38,8 +38,33 @@ void AppendOutline(const ShapeSpec& spec, Color color, float width, Mesh& out);
 // Keeps the part of `mesh` where dot(n, p) <= d.
 Mesh ClipHalfPlane(const Mesh& mesh, Vec2 n, float d);
 
+// Where a fill image is drawn: a union of regions, each the intersection of half-planes
+// dot(n, p) <= d. None for an empty fill; one without planes for a full one.
+struct HalfPlane {
+  Vec2 n;
+  float d = 0;
+};
+struct FillRegion {
+  std::vector<HalfPlane> planes;
+};
+std::vector<FillRegion> FillRegions(float w, float h, FillMethod method, float amount,
+                                    float startAngle, bool clockwise);
+
 // Keeps the filled part of a fill image's mesh (amount already clamped to 0..1).
 Mesh ClipToFill(const Mesh& mesh, float w, float h, FillMethod method, float amount,
                 float startAngle, bool clockwise);
+
+// A shape split for a renderer that fills spans itself: the single-coloured inside as
+// convex polygons (counter-clockwise) and the soft edge as triangles. Rings are all edge.
+struct ShapeParts {
+  std::vector<std::vector<Vec2>> interiors;
+  Mesh edges;
+};
+void AppendShapeParts(const ShapeSpec& spec, Color color, ShapeParts& out);
+void ClipPartsToFill(ShapeParts& parts, float w, float h, FillMethod method, float amount,
+                     float startAngle, bool clockwise);
+std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 n, float d);
+// The interiors as horizontal slices of triangles.
+void SliceInteriors(const ShapeParts& parts, Color color, Mesh& out);
 
 }  // namespace keldrim
