@@ -13,7 +13,7 @@
 namespace keldrim {
 
 struct SdlOptions {
-  int width = 450;   // window size in screen points (9:16)
+  int width = 450;  // window size in screen points (9:16)
   int height = 800;
   std::string title = "KELDRIM ITC";
 };
