@@ -60,7 +60,7 @@ int RunApp(const keldrim::AppSettings& settings) {
 
   std::filesystem::path dataDir =
       settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
-  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(dataDir / "keldrim-itc.db");
+  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)

@@ -106,6 +106,7 @@ class Label : public Element {
 
  private:
   void IndexFrom(std::size_t offset);
+  void SizeScrollHandle();
   std::string text_;
   std::vector<std::size_t> lineStarts_{0};
   Color color_ = Color::White();

@@ -15,6 +15,7 @@ void Label::SetText(std::string text) {
   text_ = std::move(text);
   lineStarts_.assign(1, 0);
   IndexFrom(0);
+  SizeScrollHandle();
   MarkDirty();
 }
 
@@ -23,6 +24,7 @@ void Label::Append(std::string_view more) {
   std::size_t from = text_.size();
   text_.append(more);
   IndexFrom(from);
+  SizeScrollHandle();
   MarkDirty();
 }
 
@@ -48,6 +50,7 @@ void Label::SetColor(Color c) {
 void Label::SetFontSize(float size) {
   if (fontSize_ == size) return;
   fontSize_ = size;
+  SizeScrollHandle();
   MarkDirty();
 }
 
@@ -85,7 +88,19 @@ void Label::SetLineSpacing(float factor) {
 void Label::BindScrollBar(ScrollBar* bar) {
   if (scroll_ == bar) return;
   scroll_ = bar;
+  SizeScrollHandle();
   MarkDirty();
+}
+
+void Label::SizeScrollHandle() {
+  if (!scroll_) return;
+  // The handle shows the share of lines in view, counting unwrapped lines (fonts are the
+  // backend's); a floor keeps it large enough to grab in a long history.
+  constexpr float kMinHandle = 0.05f;
+  float lineHeight = std::max(1.0f, fontSize_ * lineSpacing_);
+  float inView = Rect().h / lineHeight;
+  float share = inView / static_cast<float>(LineCount());
+  scroll_->SetSize(std::clamp(share, kMinHandle, 1.0f));
 }
 
 bool Label::Wheel(float amount) {

@@ -56,6 +56,29 @@ struct PointCase {
   bool inside;
 };
 
+TEST(LabelTest, BoundScrollBarHandleShowsTheShareOfLinesInView) {
+  Rig rig;
+  Scene& scene = rig.Load();
+  Label& label = scene.Root().AddChild<Label>("history");
+  ScrollBar& bar = scene.Root().AddChild<ScrollBar>("bar");
+  label.SetRect(0, 0, 800, 480);
+  label.SetFontSize(40);
+  label.SetLineSpacing(1.2f);  // 10 lines in view
+  label.SetText("a\nb");
+  label.BindScrollBar(&bar);
+  EXPECT_FLOAT_EQ(bar.Size(), 1);
+  std::string forty;
+  for (int i = 0; i < 39; ++i) forty += "line\n";
+  label.Append(forty);  // 41 lines
+  EXPECT_NEAR(bar.Size(), 10.0f / 41, 1e-4);
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "x\n";
+  label.Append(many);
+  EXPECT_FLOAT_EQ(bar.Size(), 0.05f);  // never too small to grab
+  label.SetText("");
+  EXPECT_FLOAT_EQ(bar.Size(), 1);
+}
+
 TEST(ElementTest, ScreenToLocalUndoesRotationAboutThePivot) {
   Rig rig;
   Element& panel = rig.Load().Root().AddChild("panel");
