@@ -9,6 +9,7 @@
 #include "app/animations.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "app/wiring.h"
 #include "platform/runtime.h"
 #include "tests/app/main_scene_rig.h"
 
@@ -18,81 +19,6 @@ namespace {
 using testing::Named;
 using testing::Receiver;
 using testing::Toggles;
-
-struct Field {
-  const char* name;
-  const void* ptr;
-};
-
-std::vector<Field> ReceiverPointers(const ITCmod& c) {
-  return {{"adObj", c.adObj},
-          {"onText", c.onText},
-          {"sessionTextscreen", c.sessionTextscreen},
-          {"sText", c.sText},
-          {"sessionText", c.sessionText},
-          {"sessionMenu", c.sessionMenu},
-          {"startBtn", c.startBtn},
-          {"offBtn", c.offBtn},
-          {"onLight", c.onLight},
-          {"offLight", c.offLight},
-          {"start", c.start},
-          {"stop", c.stop},
-          {"ITC1", c.ITC1},
-          {"ITC2", c.ITC2},
-          {"ITC3", c.ITC3},
-          {"turningOffText", c.turningOffText},
-          {"off", c.off},
-          {"on", c.on},
-          {"off2", c.off2},
-          {"on2", c.on2},
-          {"off3", c.off3},
-          {"on3", c.on3},
-          {"off4", c.off4},
-          {"on4", c.on4},
-          {"historyText", c.historyText},
-          {"scrollBar", c.scrollBar},
-          {"turningBtn", c.turningBtn},
-          {"turningLight", c.turningLight},
-          {"Hplate", c.Hplate},
-          {"Iplate", c.Iplate},
-          {"Splate", c.Splate},
-          {"Scanning", c.Scanning},
-          {"timerText", c.timerText},
-          {"sensitivityFill", c.sensitivityFill},
-          {"volumeFill", c.volumeFill},
-          {"_as", c._as},
-          {"_as2", c._as2},
-          {"_as3", c._as3},
-          {"_as4", c._as4},
-          {"_am", c._am},
-          {"scanningText", c.scanningText},
-          {"echoFill", c.echoFill},
-          {"echoFilter", c.echoFilter},
-          {"_sessionDrop", c._sessionDrop},
-          {"locationInput", c.locationInput},
-          {"locationText", c.locationText},
-          {"locationMenu", c.locationMenu},
-          {"clearMenu", c.clearMenu},
-          {"blackL", c.blackL},
-          {"blueL", c.blueL},
-          {"redL", c.redL},
-          {"greenL", c.greenL},
-          {"yellowL", c.yellowL},
-          {"versionText", c.versionText},
-          {"ttsBtn", c.ttsBtn},
-          {"ttsBtnOff", c.ttsBtnOff},
-          {"ttsText", c.ttsText},
-          {"sessionBtn", c.sessionBtn},
-          {"sessionBtnOff", c.sessionBtnOff},
-          {"sessionBtns", c.sessionBtns}};
-}
-
-std::vector<Field> TogglePointers(const MenuController1& m) {
-  return {
-      {"historyMenu", m.historyMenu}, {"infoMenu", m.infoMenu},         {"moreMenu", m.moreMenu},
-      {"historyBtn", m.historyBtn},   {"historyBtnOn", m.historyBtnOn}, {"infoBtn", m.infoBtn},
-      {"infoBtnOn", m.infoBtnOn},     {"moreBtn", m.moreBtn},           {"moreBtnON", m.moreBtnON}};
-}
 
 AppSettings Settings() {
   AppSettings s;
@@ -110,10 +36,10 @@ TEST(MainScene, WiresEveryFieldInBothVariants) {
     ITCmod& itc = Receiver(*scene);
     MenuController1& menu = Toggles(*scene);
 
-    const std::vector<Field> fields = ReceiverPointers(itc);
+    const std::vector<WiredField> fields = ReceiverWiring(itc);
     EXPECT_EQ(fields.size(), 60u);
-    for (const Field& f : fields) EXPECT_NE(f.ptr, nullptr) << "ITCmod." << f.name;
-    for (const Field& f : TogglePointers(menu))
+    for (const WiredField& f : fields) EXPECT_NE(f.ptr, nullptr) << "ITCmod." << f.name;
+    for (const WiredField& f : ToggleWiring(menu))
       EXPECT_NE(f.ptr, nullptr) << "MenuController1." << f.name;
 
     EXPECT_EQ(itc.showAds, ads);
@@ -131,11 +57,11 @@ TEST(MainScene, WiresEveryFieldInBothVariants) {
 TEST(MainScene, ElementsCarryTheirFieldNames) {
   Runtime runtime;
   std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
-  for (const Field& f : ReceiverPointers(Receiver(*scene))) {
+  for (const WiredField& f : ReceiverWiring(Receiver(*scene))) {
     if (std::string(f.name) == "adObj") continue;
     EXPECT_EQ(scene->Find(f.name), f.ptr) << f.name;
   }
-  for (const Field& f : TogglePointers(Toggles(*scene)))
+  for (const WiredField& f : ToggleWiring(Toggles(*scene)))
     EXPECT_EQ(scene->Find(f.name), f.ptr) << f.name;
 }
 
