@@ -64,6 +64,9 @@ const BadAnswer kBadAnswers[] = {
     {"NeverAnswers", Endpoint::ServerMode, "hang", "timed out", true, false},
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.name; }
+
 class SpeechFailureTest : public ::testing::TestWithParam<BadAnswer> {};
 
 TEST_P(SpeechFailureTest, LeavesNoSoundAndTheReceiverCyclesOn) {
