@@ -69,7 +69,7 @@ void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.name; }
 
 class SpeechFailureTest : public ::testing::TestWithParam<BadAnswer> {};
 
-TEST_P(SpeechFailureTest, LeavesNoSoundAndTheReceiverCyclesOn) {
+TEST_P(SpeechFailureTest, PlaysOnlyWhatArrivedAndTheReceiverCyclesOn) {
   const BadAnswer& c = GetParam();
   std::optional<testing::TtsTestServer> server;
   RefusingPort refusing;

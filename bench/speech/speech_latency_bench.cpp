@@ -1,0 +1,169 @@
+// Time from a shown word to the first audio sample of it leaving the mixer: the main
+// scene's receiver shows the word (SetWords starts the speech sequence), the request goes
+// to the local HTTPS speech server on a connection made by a warm-up request, the answer
+// is decoded and played, and the bench thread renders the mixer after every frame.
+//
+// Reported per run (manual time = shown word to first sample):
+//   frames       frames stepped until the first sample
+//   answered_ms  shown word until the runtime's pump saw the answer
+//   after_ms     answer seen until the first sample (one frame's wait plus the decode)
+//   connections  TCP connections the server saw in all (1: every request reused it)
+// BM_DecodeSpokenWord times the decode of the same answer alone.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "tests/speech/speech_rig.h"
+#include "tests/web_audio/tts_server_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using keldrim::speech::SpeechRig;
+
+constexpr const char* kWord = "together";
+constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
+
+struct Endpoint {
+  keldrim::testing::TtsTestServer server;
+  std::unique_ptr<SpeechRig> rig;
+  std::string error;
+};
+
+struct Latency {
+  bool ok = false;
+  double total = 0;     // seconds, shown word to first sample
+  double answered = 0;  // seconds, shown word to the answer seen
+  int frames = 0;
+};
+
+// Shows `word` on the display as an outcome of the word cycle would, then steps frames
+// (paced at 60 Hz, or back to back) until the mixer's output carries a non-zero sample.
+Latency ShowWordUntilFirstSample(SpeechRig& rig, const std::string& word, bool paced) {
+  keldrim::ITCmod& itc = rig.Itc();
+  itc.history.clear();  // keeps the history text the same size on every run
+  itc.i1 = 1;
+  itc.w1 = word;
+  std::array<float, 64 * keldrim::AudioClip::kChannels> block{};
+  Latency l;
+
+  const auto start = Clock::now();
+  itc.SetWords();
+  const std::size_t request = rig.web.requests.size() - 1;
+  auto nextFrame = start;
+  const auto giveUp = start + std::chrono::seconds(10);
+  for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
+    rig.Step();  // the frame whose pump sends the request, then the ones that wait for it
+    if (l.answered == 0 && rig.web.requests[request]->IsDone()) {
+      l.answered = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    // The clip may open with a few zero samples: render through them at once.
+    while (!l.ok && rig.mixer.ActiveVoices() > 0) {
+      rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+      for (float v : block) l.ok = l.ok || v != 0.0f;
+    }
+    if (l.ok) l.total = std::chrono::duration<double>(Clock::now() - start).count();
+    if (paced && !l.ok) {
+      nextFrame += std::chrono::duration_cast<Clock::duration>(kFrame);
+      std::this_thread::sleep_until(nextFrame);
+    }
+  }
+  // Plays the rest of the word out of the mixer before the next run.
+  while (rig.mixer.ActiveVoices() > 0) {
+    rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+  }
+  return l;
+}
+
+Endpoint& Shared() {
+  static Endpoint* e = [] {
+    auto* made = new Endpoint;
+    if (!made->server.Running()) {
+      made->error = "speech test server: " + made->server.StartError();
+      return made;
+    }
+    keldrim::speech::SpeechRigOptions o;
+    o.ttsHost = "127.0.0.1:" + std::to_string(made->server.Port());
+    o.web.caFile = made->server.CaFile();
+    o.renderEachFrame = false;  // the bench renders itself, as fast as it can
+    made->rig = std::make_unique<SpeechRig>(o);
+    // Warm-up: makes the connection and has the server speak the word once.
+    if (!ShowWordUntilFirstSample(*made->rig, kWord, true).ok) made->error = "warm-up failed";
+    return made;
+  }();
+  return *e;
+}
+
+void ShownWordToFirstSample(benchmark::State& state, bool paced) {
+  Endpoint& e = Shared();
+  if (!e.error.empty()) {
+    state.SkipWithError(e.error.c_str());
+    return;
+  }
+  double frames = 0, answered = 0, after = 0;
+  for (auto _ : state) {
+    Latency l = ShowWordUntilFirstSample(*e.rig, kWord, paced);
+    if (!l.ok) {
+      state.SkipWithError("the word never sounded");
+      return;
+    }
+    state.SetIterationTime(l.total);
+    frames += l.frames;
+    answered += l.answered;
+    after += l.total - l.answered;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames / n;
+  state.counters["answered_ms"] = 1e3 * answered / n;
+  state.counters["after_ms"] = 1e3 * after / n;
+  state.counters["connections"] = static_cast<double>(e.server.ConnectionsUsed());
+}
+
+void BM_ShownWordToFirstSample_60Hz(benchmark::State& state) {
+  ShownWordToFirstSample(state, true);
+}
+void BM_ShownWordToFirstSample_Unpaced(benchmark::State& state) {
+  ShownWordToFirstSample(state, false);
+}
+
+void BM_DecodeSpokenWord(benchmark::State& state) {
+  std::vector<std::uint8_t> mp3 = keldrim::testing::MakeSpokenMp3(kWord);
+  if (mp3.empty()) {
+    state.SkipWithError("espeak-ng or lame failed");
+    return;
+  }
+  keldrim::Mpg123Decoder decoder;
+  double seconds = 0;
+  for (auto _ : state) {
+    keldrim::ClipPtr clip = decoder.DecodeMpeg(mp3);
+    benchmark::DoNotOptimize(clip);
+    seconds = clip ? clip->Seconds() : 0;
+  }
+  state.counters["clip_s"] = seconds;
+  state.counters["mp3_bytes"] = static_cast<double>(mp3.size());
+}
+
+BENCHMARK(BM_ShownWordToFirstSample_60Hz)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_ShownWordToFirstSample_Unpaced)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSpokenWord)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
