@@ -76,19 +76,17 @@ void Runtime::Frame(double realDelta) {
   // pending here came before the first frame or between frames.
   if (hasPending_) SwitchScene(pendingScene_);
 
+  // Scene-start steps come before input, so that no press reaches a component that has
+  // not set itself up (the power button of a scene is locked at its start).
+  StartNewComponents();
+
   std::deque<InputEvent> events;
   events.swap(input_);  // input posted while delivering waits for the next frame
   if (scene_)
     for (const InputEvent& e : events) Deliver(e);
 
+  StartNewComponents();  // any a handler added
   if (Scene* scene = scene_.get()) {
-    // Components added during this step start in the same loop.
-    while (scene->startedCount_ < scene->order_.size()) {
-      Component* c = scene->order_[scene->startedCount_++];
-      Guarded("OnSceneStart", [c] { c->OnSceneStart(); });
-    }
-    scene->started_ = true;
-
     const std::size_t count = scene->order_.size();
     for (std::size_t i = 0; i < count && i < scene->order_.size(); ++i) {
       Component* c = scene->order_[i];
@@ -104,6 +102,17 @@ void Runtime::Frame(double realDelta) {
   if (services_.web) services_.web->Pump(time_.frame);
 
   if (hasPending_) SwitchScene(pendingScene_);
+}
+
+void Runtime::StartNewComponents() {
+  Scene* scene = scene_.get();
+  if (!scene) return;
+  // Components added during this step start in the same loop.
+  while (scene->startedCount_ < scene->order_.size()) {
+    Component* c = scene->order_[scene->startedCount_++];
+    Guarded("OnSceneStart", [c] { c->OnSceneStart(); });
+  }
+  scene->started_ = true;
 }
 
 void Runtime::SwitchScene(const std::string& name) {

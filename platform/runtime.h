@@ -3,8 +3,8 @@
 //
 // One frame (Frame(realDelta)):
 //   1. a scene requested before the first frame is built;
-//   2. queued input is delivered (pointer enter/exit/press/release/click/drag, text, keys);
-//   3. OnSceneStart of components that have not started yet;
+//   2. OnSceneStart of components that have not started yet;
+//   3. queued input is delivered (pointer enter/exit/press/release/click/drag, text, keys);
 //   4. Tick of every component whose element is shown, in scene order;
 //   5. the sequences whose waits have ended resume, in the order they started;
 //   6. animation players advance;
@@ -83,6 +83,7 @@ class Runtime {
     float amount = 0;
   };
   void Deliver(const InputEvent& e);
+  void StartNewComponents();
   void SwitchScene(const std::string& name);
   void ForgetElements();
 
@@ -108,8 +109,8 @@ class Runtime {
 // Steps a runtime frame by frame on a virtual clock (tests, benchmarks, headless runs).
 class FrameDriver {
  public:
-  explicit FrameDriver(Runtime& runtime, double frameSeconds = 1.0 / 60) :
-      runtime_(runtime), dt_(frameSeconds) {}
+  explicit FrameDriver(Runtime& runtime, double frameSeconds = 1.0 / 60)
+      : runtime_(runtime), dt_(frameSeconds) {}
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) runtime_.Frame(dt_);
   }

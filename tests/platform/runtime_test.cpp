@@ -60,6 +60,37 @@ TEST(RuntimeTest, SceneChangeRequestedDuringAFrameHappensAtItsEnd) {
   EXPECT_EQ(rig.runtime.SceneHistory(), (Lines{"Test", "Next"}));
 }
 
+// A scene locks a button in its scene-start step; a press that was queued before the
+// scene's first frame must meet the locked button.
+class Locker : public Component {
+ public:
+  explicit Locker(Button* button) : button_(button) {}
+  void OnSceneStart() override { button_->SetInteractable(false); }
+
+ private:
+  Button* button_;
+};
+
+TEST(RuntimeTest, SceneStartStepsRunBeforeTheFirstFramesInput) {
+  Rig rig;
+  int clicks = 0;
+  rig.runtime.RegisterScene("Locked", [&clicks](Runtime& rt) {
+    auto scene = std::make_unique<Scene>(rt, "Locked");
+    Button& b = scene->Root().AddChild<Button>("power");
+    b.SetRect(100, 100, 200, 200);
+    b.onClick = [&clicks] { ++clicks; };
+    scene->Root().AddComponent<Locker>(&b);
+    return scene;
+  });
+  rig.Load();
+  rig.runtime.LoadScene("Locked");
+  rig.runtime.PostPointer(Runtime::PointerAction::Down, {200, 200});
+  rig.runtime.PostPointer(Runtime::PointerAction::Up, {200, 200});
+  rig.driver.Step();
+  EXPECT_EQ(rig.runtime.CurrentScene()->Name(), "Locked");
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST(RuntimeTest, UnknownSceneIsAWarningAndNothingElse) {
   Rig rig;
   Scene& scene = rig.Load();
