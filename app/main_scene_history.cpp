@@ -16,11 +16,7 @@ void BuildHistoryPanel(MainSceneParts& p) {
   panel.Hide();
   p.menu.historyMenu = &panel;
 
-  KeyStyle x = DialogKey();
-  x.fontSize = 36;
-  AddKey(panel, "historyClose", "X", {box.w - 100, box.h - 92, 72, 72}, x).onClick = [m] {
-    m->HideHistory();
-  };
+  AddCloseKey(panel, "historyClose", box.w, box.h).onClick = [m] { m->HideHistory(); };
   AddKey(panel, "historyClear", "CLEAR", {box.w - 330, box.h - 92, 210, 72}, DangerKey()).onClick =
       [c] { c->ClickedClear(); };
 
@@ -35,12 +31,8 @@ void BuildHistoryPanel(MainSceneParts& p) {
   bar.raycastTarget = true;
   p.itc.scrollBar = &bar;
 
-  TextStyle log;
-  log.size = 30;
-  log.color = kPanelText;
-  log.h = HAlign::Left;
-  log.v = VAlign::Top;
-  Label& text = AddText(panel, "historyText", "", {50, 44, box.w - 146, box.h - 178}, log);
+  Label& text = AddText(panel, "historyText", "", {50, 44, box.w - 146, box.h - 178},
+                        PanelText(30, kPanelText));
   text.SetWrap(true);
   text.BindScrollBar(&bar);
   text.raycastTarget = true;  // takes the wheel

@@ -38,33 +38,18 @@ void BuildInfoPanels(MainSceneParts& p) {
   Element& info = AddPanel(d, "infoMenu", box, "ABOUT KELDRIM ITC");
   info.Hide();
   p.menu.infoMenu = &info;
-  KeyStyle x = DialogKey();
-  x.fontSize = 36;
-  AddKey(info, "infoClose", "X", {box.w - 100, box.h - 92, 72, 72}, x).onClick = [m] {
-    m->ClickedInfo();
-  };
-  TextStyle body;
-  body.size = 31;
-  body.color = kPanelText;
-  body.h = HAlign::Left;
-  body.v = VAlign::Top;
-  AddText(info, "infoText", kInfo, {44, 40, box.w - 88, box.h - 160}, body).SetWrap(true);
+  AddCloseKey(info, "infoClose", box.w, box.h).onClick = [m] { m->ClickedInfo(); };
+  AddText(info, "infoText", kInfo, {44, 40, box.w - 88, box.h - 160}, PanelText(31, kPanelText))
+      .SetWrap(true);
 
   // ---- more menu: a small card above its key ----
   const Box more{560, 470, 440, 300};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();
   p.menu.moreMenu = &menu;
-  AddKey(menu, "moreClose", "X", {more.w - 100, more.h - 92, 72, 72}, x).onClick = [m] {
-    m->ClickedMore();
-  };
-  TextStyle note;
-  note.size = 28;
-  note.color = kLegend;
-  note.h = HAlign::Left;
-  note.v = VAlign::Top;
+  AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
   AddText(menu, "moreNote", "More tools will appear here in a coming update.",
-          {36, 40, more.w - 72, more.h - 150}, note)
+          {36, 40, more.w - 72, more.h - 150}, PanelText(28, kLegend))
       .SetWrap(true);
 }
 

@@ -29,12 +29,6 @@ TextInput& AddEntry(Element& panel, const std::string& name, const std::string& 
   return input;
 }
 
-Button& AddCloseKey(Element& panel, const std::string& name, float panelW, float panelH) {
-  KeyStyle x = DialogKey();
-  x.fontSize = 36;
-  return AddKey(panel, name, "X", {panelW - 100, panelH - 92, 72, 72}, x);
-}
-
 void AddHint(Element& panel, const std::string& name, const std::string& text) {
   TextStyle hint;
   hint.size = 26;

@@ -52,6 +52,15 @@ Label& AddText(Element& parent, std::string name, std::string text, Box box, Tex
   return label;
 }
 
+TextStyle PanelText(float size, Color color) {
+  TextStyle s;
+  s.size = size;
+  s.color = color;
+  s.h = HAlign::Left;
+  s.v = VAlign::Top;
+  return s;
+}
+
 KeyStyle Key() { return {}; }
 
 KeyStyle KeyLit() {
@@ -162,6 +171,12 @@ Element& AddPanel(Element& parent, std::string name, Box box, std::string headin
     AddBox(panel, name + "Rule", {30, box.h - 100, box.w - 60, 2}, Color::Rgb(96, 102, 112, 0.6f));
   }
   return panel;
+}
+
+Button& AddCloseKey(Element& panel, std::string name, float panelW, float panelH) {
+  KeyStyle x = DialogKey();
+  x.fontSize = 36;
+  return AddKey(panel, std::move(name), "X", {panelW - 100, panelH - 92, 72, 72}, x);
 }
 
 }  // namespace keldrim::skin

@@ -75,6 +75,8 @@ struct TextStyle {
 };
 // A label with rich text off and wrapping off unless set afterwards.
 Label& AddText(Element& parent, std::string name, std::string text, Box box, TextStyle style);
+// Running text inside an overlay panel: starts at the top-left corner of its box.
+TextStyle PanelText(float size, Color color);
 
 struct KeyStyle {
   Color face = kKey;
@@ -112,5 +114,8 @@ void AddScrew(Element& parent, std::string name, Vec2 centre, float radius, floa
 // keeps the pointer from reaching what lies under it, with a heading in its top-left
 // corner. Content added to the container lies over the body, in the box's own space.
 Element& AddPanel(Element& parent, std::string name, Box box, std::string heading);
+// The "X" key that closes an overlay panel of size `panelW` x `panelH`, in its top-right
+// corner beside the heading.
+Button& AddCloseKey(Element& panel, std::string name, float panelW, float panelH);
 
 }  // namespace keldrim::skin
