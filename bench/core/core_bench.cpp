@@ -1,10 +1,10 @@
 // ITCmod::Tick per frame, appending records, and loading a large history.
+// main() is keldrim_bench_quiet_main's: the receiver's progress lines would swamp the figures.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/log.h"
 #include "platform/scene.h"
 #include "tests/core/receiver_rig.h"
 
@@ -78,13 +78,3 @@ BENCHMARK(BM_LoadSession50MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace keldrim::test
-
-int main(int argc, char** argv) {
-  // The receiver's progress lines would swamp the figures.
-  keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

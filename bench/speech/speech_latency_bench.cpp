@@ -8,7 +8,8 @@
 //   answered_ms  shown word until the runtime's pump saw the answer
 //   after_ms     answer seen until the first sample (one frame's wait plus the decode)
 //   connections  TCP connections the server saw in all (1: every request reused it)
-// BM_DecodeSpokenWord times the decode of the same answer alone.
+// BM_DecodeSpokenWord times the decode of the same answer alone (the timed loop is the
+// one bench_web_audio uses for its words).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/log.h"
+#include "bench/common/decode_bench.h"
 #include "platform/scene.h"
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
@@ -134,20 +135,7 @@ void BM_ShownWordToFirstSample_Unpaced(benchmark::State& state) {
 }
 
 void BM_DecodeSpokenWord(benchmark::State& state) {
-  std::vector<std::uint8_t> mp3 = keldrim::testing::MakeSpokenMp3(kWord);
-  if (mp3.empty()) {
-    state.SkipWithError("espeak-ng or lame failed");
-    return;
-  }
-  keldrim::Mpg123Decoder decoder;
-  double seconds = 0;
-  for (auto _ : state) {
-    keldrim::ClipPtr clip = decoder.DecodeMpeg(mp3);
-    benchmark::DoNotOptimize(clip);
-    seconds = clip ? clip->Seconds() : 0;
-  }
-  state.counters["clip_s"] = seconds;
-  state.counters["mp3_bytes"] = static_cast<double>(mp3.size());
+  keldrim::bench::TimeDecode(state, keldrim::testing::MakeSpokenMp3(kWord));
 }
 
 BENCHMARK(BM_ShownWordToFirstSample_60Hz)
@@ -158,12 +146,3 @@ BENCHMARK(BM_ShownWordToFirstSample_Unpaced)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_DecodeSpokenWord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/decode_bench.h"
 #include "platform/audio_mixer.h"
-#include "platform/mpg123/mpg123_decoder.h"
 
 namespace {
 
@@ -37,19 +37,7 @@ std::vector<std::uint8_t> SpokenMp3(const std::string& word, const std::string& 
 
 void DecodeWord(benchmark::State& state, const std::string& lameOptions) {
   std::vector<std::uint8_t> mp3 = SpokenMp3("hello", lameOptions);
-  if (mp3.empty()) {
-    state.SkipWithError("espeak-ng or lame failed");
-    return;
-  }
-  keldrim::Mpg123Decoder decoder;
-  double seconds = 0;
-  for (auto _ : state) {
-    keldrim::ClipPtr clip = decoder.DecodeMpeg(mp3);
-    benchmark::DoNotOptimize(clip);
-    seconds = clip ? clip->Seconds() : 0;
-  }
-  state.counters["clip_s"] = seconds;
-  state.counters["mp3_bytes"] = static_cast<double>(mp3.size());
+  if (!keldrim::bench::TimeDecode(state, mp3)) return;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mp3.size()));
 }
 
