@@ -3,37 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "tests/backends/saved_environment.h"
 
 namespace keldrim {
 namespace {
 
 class DataDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedXdg_ = Get("XDG_DATA_HOME");
-    savedHome_ = Get("HOME");
-  }
-  void TearDown() override {
-    Put("XDG_DATA_HOME", savedXdg_);
-    Put("HOME", savedHome_);
-  }
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  }
   static void Put(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
+    testing::PutEnv(name, value);
   }
 
  private:
-  std::optional<std::string> savedXdg_, savedHome_;
+  testing::SavedEnvironment saved_{"XDG_DATA_HOME", "HOME"};
 };
 
 TEST_F(DataDirTest, PrefersXdgDataHomeThenTheHomeFolder) {

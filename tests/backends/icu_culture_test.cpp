@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/log.h"
+#include "tests/backends/saved_environment.h"
 
 namespace keldrim {
 namespace {
@@ -135,27 +134,12 @@ TEST(DateSeparatorFromPatternTest, Table) {
 // Sets or clears the locale variables for one test and puts the old values back after it.
 class LocaleEnvironment : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {"LC_ALL", "LC_TIME", "LANG"};
-
-  void SetUp() override {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < saved_.size(); ++i) Put(kNames[i], saved_[i]);
-  }
   static void Put(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
+    testing::PutEnv(name, value);
   }
 
  private:
-  std::vector<std::optional<std::string>> saved_;
+  testing::SavedEnvironment saved_{"LC_ALL", "LC_TIME", "LANG"};
 };
 
 TEST_F(LocaleEnvironment, PrecedenceTable) {

@@ -2,45 +2,18 @@
 // what arrived), warns once per request where something failed, and the receiver cycles on
 // and shows its later words.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 
 #include "platform/log.h"
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
+#include "tests/web_audio/refusing_port.h"
 
 namespace keldrim::speech {
 namespace {
 
-// A TCP port on 127.0.0.1 that refuses connections: bound, never listening, held while it
-// lives so that nobody else takes it.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-      port_ = ntohs(a.sin_port);
-    }
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using testing::RefusingPort;
 
 enum class Endpoint { Refusing, OtherCa, ServerMode };
 
