@@ -6,61 +6,222 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/sdl/draw_signature.h"
+
 namespace keldrim {
 namespace {
-
-std::vector<SDL_Vertex> gVertices;  // reused between meshes; drawing is single-threaded
 
 std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
 Color Tinted(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
 
 constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1};
 
+bool Draws(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Image:
+    case ElementKind::FillImage:
+    case ElementKind::Button:
+    case ElementKind::Label:
+    case ElementKind::Slider:
+    case ElementKind::ScrollBar:
+    case ElementKind::TextInput:
+    case ElementKind::Dropdown:
+      return true;
+    default:  // containers and non-visual kinds
+      return false;
+  }
+}
+
+// Whole pixels around a float box, with a pixel to spare for rounding in the rasteriser.
+SDL_Rect PixelBounds(float x0, float y0, float x1, float y1) {
+  int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+  int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+  return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+std::uint64_t ViewKey(const CanvasView& v) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (float x : {v.Scale(), v.OffsetX(), v.OffsetY(), v.CanvasWidth(), v.CanvasHeight(),
+                  static_cast<float>(v.OutputWidth()), static_cast<float>(v.OutputHeight())}) {
+    h ^= static_cast<std::uint64_t>(std::hash<float>()(x)) + 0x9e3779b97f4a7c15ull + (h << 6) +
+         (h >> 2);
+  }
+  return h;
+}
+
 }  // namespace
 
-void ScenePainter::Paint(const Scene& scene, const CanvasView& view) {
+ScenePainter::~ScenePainter() {
+  if (frame_) SDL_DestroyTexture(frame_);
+}
+
+void ScenePainter::Reset() {
+  drawings_.clear();
+  order_.clear();
+  scene_ = nullptr;
+  frameValid_ = false;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  frameW_ = frameH_ = 0;
+}
+
+bool ScenePainter::EnsureFrameTexture() {
+  int w = view_->OutputWidth(), h = view_->OutputHeight();
+  if (frame_ && frameW_ == w && frameH_ == h) return true;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frameValid_ = false;
+  frameW_ = w;
+  frameH_ = h;
+  // The window's own pixel format, so that blending gives the pixels it would on screen.
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+    Uint32 f = SDL_GetWindowPixelFormat(window);
+    if (f != SDL_PIXELFORMAT_UNKNOWN) format = f;
+  }
+  frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+  return frame_ != nullptr;
+}
+
+void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) {
   view_ = &view;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  std::uint64_t key = ViewKey(view);
+  if (key != viewKey_ || &scene != scene_) {
+    drawings_.clear();
+    viewKey_ = key;
+    scene_ = &scene;
+    full = true;
+  }
+  if (!(scene.background == background_)) {
+    background_ = scene.background;
+    full = true;
+  }
+  bool kept = EnsureFrameTexture();
+  if (!kept || !frameValid_) full = true;
+
+  for (auto& entry : drawings_) entry.second.seen = false;
+  order_.clear();
+  dirty_.clear();
+  Collect(scene.Root());
+  std::size_t unseen = 0;
+  for (auto& entry : drawings_) {
+    Drawing& d = entry.second;
+    if (!d.seen && d.present) dirty_.push_back(d.list.bounds);  // hidden since
+    d.present = d.seen;
+    unseen += d.seen ? 0 : 1;
+  }
+  if (unseen > order_.size() + 512)
+    std::erase_if(drawings_, [](const auto& e) { return !e.second.seen; });
+
   Vec2 topLeft = view.CanvasToPixel({0, view.CanvasHeight()});
   Vec2 bottomRight = view.CanvasToPixel({view.CanvasWidth(), 0});
   SDL_Rect canvas{static_cast<int>(std::lround(topLeft.x)),
                   static_cast<int>(std::lround(topLeft.y)),
                   static_cast<int>(std::lround(bottomRight.x - topLeft.x)),
                   static_cast<int>(std::lround(bottomRight.y - topLeft.y))};
-  SDL_RenderSetClipRect(renderer_, &canvas);
-  const Color& bg = scene.background;
-  SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-  SDL_RenderFillRect(renderer_, &canvas);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  PaintTree(scene.Root());
+  if (kept) SDL_SetRenderTarget(renderer_, frame_);
+  paintedPixels_ = 0;
+  drawnElements_ = 0;
+  if (full) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    PaintRegion(canvas, scene.background);
+  } else {
+    for (const SDL_Rect& r : MergeRects(dirty_)) {
+      SDL_Rect region = Intersection(r, canvas);
+      if (!IsEmpty(region)) PaintRegion(region, scene.background);
+    }
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (kept) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    frameValid_ = true;
+  }
 }
 
-void ScenePainter::PaintTree(const Element& e) {
+void ScenePainter::Collect(const Element& e) {
   if (!e.IsShownSelf()) return;
-  Vec2 corners[4];
-  e.WorldCorners(corners);
-  Frame f;
-  f.origin = corners[0];
-  f.degrees = e.WorldRotation();
-  float rad = f.degrees * std::numbers::pi_v<float> / 180;
-  f.cosA = std::cos(rad);
-  f.sinA = std::sin(rad);
-  PaintElement(e, f);
-  for (const auto& child : e.Children()) PaintTree(*child);
+  if (Draws(e.Kind())) {
+    Vec2 corners[4];
+    e.WorldCorners(corners);
+    Frame f;
+    f.origin = corners[0];
+    f.degrees = e.WorldRotation();
+    float rad = f.degrees * std::numbers::pi_v<float> / 180;
+    f.cosA = std::cos(rad);
+    f.sinA = std::sin(rad);
+    std::uint64_t signature = DrawSignature(e, f.origin, f.degrees);
+    auto [it, added] = drawings_.try_emplace(&e);
+    Drawing& d = it->second;
+    if (added || d.signature != signature) {
+      if (d.present) dirty_.push_back(d.list.bounds);
+      d.list.Clear();
+      list_ = &d.list;
+      Record(e, f);
+      list_ = nullptr;
+      d.signature = signature;
+      dirty_.push_back(d.list.bounds);
+    } else if (!d.present) {
+      dirty_.push_back(d.list.bounds);
+    }
+    d.seen = true;
+    order_.push_back(&d);
+  }
+  for (const auto& child : e.Children()) Collect(*child);
 }
 
-void ScenePainter::PaintElement(const Element& e, const Frame& f) {
+void ScenePainter::PaintRegion(const SDL_Rect& region, const Color& background) {
+  SDL_RenderSetClipRect(renderer_, &region);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Channel(background.r), Channel(background.g),
+                         Channel(background.b), 255);
+  SDL_RenderFillRect(renderer_, &region);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  paintedPixels_ += Area(region);
+  // The opaque areas in the region, by drawing order: what lies wholly under one drawn
+  // later is never seen.
+  covers_.clear();
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    SDL_Rect c = Intersection(order_[i]->list.cover, region);
+    if (!IsEmpty(c)) covers_.push_back({i, c});
+  }
+  std::size_t nextCover = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    while (nextCover < covers_.size() && covers_[nextCover].first <= i) ++nextCover;
+    const PaintList& list = order_[i]->list;
+    SDL_Rect shown = Intersection(list.bounds, region);
+    if (IsEmpty(shown)) continue;
+    later_.clear();
+    bool hidden = false;
+    for (std::size_t k = nextCover; k < covers_.size(); ++k) {
+      const SDL_Rect& c = covers_[k].second;
+      SDL_Rect over = Intersection(c, shown);
+      if (IsEmpty(over)) continue;
+      if (Contains(c, shown)) {
+        hidden = true;
+        break;
+      }
+      later_.push_back(over);
+    }
+    if (hidden) continue;
+    DrawList(renderer_, texts_, list, region, later_);
+    ++drawnElements_;
+  }
+}
+
+void ScenePainter::Record(const Element& e, const Frame& f) {
   switch (e.Kind()) {
     case ElementKind::Image:
     case ElementKind::FillImage:
-      PaintImage(static_cast<const Image&>(e), f, Color::White());
+      RecordImage(static_cast<const Image&>(e), f, Color::White());
       break;
     case ElementKind::Button: {
       const auto& b = static_cast<const Button&>(e);
@@ -68,41 +229,27 @@ void ScenePainter::PaintElement(const Element& e, const Frame& f) {
                    : b.Pressed()     ? b.pressedTint
                    : b.Hovered()     ? kHoverTint
                                      : Color::White();
-      PaintImage(b, f, tint);
+      RecordImage(b, f, tint);
       break;
     }
     case ElementKind::Label:
-      PaintLabel(static_cast<const Label&>(e), f);
+      RecordLabel(static_cast<const Label&>(e), f);
       break;
     case ElementKind::Slider:
-      PaintSlider(static_cast<const Slider&>(e), f);
+      RecordSlider(static_cast<const Slider&>(e), f);
       break;
     case ElementKind::ScrollBar:
-      PaintScrollBar(static_cast<const ScrollBar&>(e), f);
+      RecordScrollBar(static_cast<const ScrollBar&>(e), f);
       break;
     case ElementKind::TextInput:
-      PaintTextInput(static_cast<const TextInput&>(e), f);
+      RecordTextInput(static_cast<const TextInput&>(e), f);
       break;
     case ElementKind::Dropdown:
-      PaintDropdown(static_cast<const Dropdown&>(e), f);
+      RecordDropdown(static_cast<const Dropdown&>(e), f);
       break;
-    default:  // containers and non-visual kinds
+    default:
       break;
   }
-}
-
-ShapeSpec ScenePainter::Spec(Shape shape, float w, float h, float radius, float thickness) const {
-  ShapeSpec s;
-  s.shape = shape;
-  s.w = w;
-  s.h = h;
-  s.cornerRadius = radius;
-  s.ringThickness = thickness;
-  float scale = view_->Scale();
-  s.feather = 1 / scale;
-  float r = shape == Shape::RoundedRect ? std::min(radius, std::min(w, h) / 2) : std::max(w, h) / 2;
-  s.segments = CircleSegments(r * scale);
-  return s;
 }
 
 void ScenePainter::DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset) {
@@ -113,22 +260,28 @@ void ScenePainter::DrawMesh(const Frame& f, const Mesh& mesh, Vec2 offset) {
   // every other triangle first, then an empty one far off, then the rest, leaves no two
   // neighbours sharing an edge.
   std::size_t triangles = mesh.size() / 3;
-  gVertices.resize((triangles + 1) * 3);
+  MeshOp op;
+  op.vertices.resize((triangles + 1) * 3);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   auto put = [&](std::size_t slot, const MeshVertex& m) {
     Vec2 p = view_->CanvasToPixel(f.ToCanvas(m.pos + offset));
-    gVertices[slot] = {
-        {p.x, p.y},
-        {Channel(m.color.r), Channel(m.color.g), Channel(m.color.b), Channel(m.color.a)},
-        {0, 0}};
+    op.vertices[slot] = {{p.x, p.y}, ToSdl(m.color), {0, 0}};
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
   };
   std::size_t slot = 0;
   for (int parity = 0; parity < 2; ++parity) {
     for (std::size_t t = parity; t < triangles; t += 2)
       for (int k = 0; k < 3; ++k) put(slot++, mesh[t * 3 + k]);
     if (parity == 0)
-      for (int k = 0; k < 3; ++k) gVertices[slot++] = {{-64.0f - k, -64.0f}, {0, 0, 0, 0}, {0, 0}};
+      for (int k = 0; k < 3; ++k)
+        op.vertices[slot++] = {{-64.0f - k, -64.0f}, {0, 0, 0, 0}, {0, 0}};
   }
-  SDL_RenderGeometry(renderer_, nullptr, gVertices.data(), static_cast<int>(slot), nullptr, 0);
+  op.vertices.resize(slot);
+  op.bounds = PixelBounds(x0, y0, x1, y1);
+  list_->Add(std::move(op));
 }
 
 void ScenePainter::FillSpans(const Frame& f, const std::vector<std::vector<Vec2>>& polys,
@@ -182,12 +335,62 @@ void ScenePainter::FillSpans(const Frame& f, const std::vector<std::vector<Vec2>
     }
   }
   if (spans_.empty()) return;
-  bool opaque = color.a >= 1;
-  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Channel(color.r), Channel(color.g), Channel(color.b),
-                         Channel(color.a));
-  SDL_RenderFillRects(renderer_, spans_.data(), static_cast<int>(spans_.size()));
-  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SpanOp op;
+  op.color = ToSdl(color);
+  op.opaque = color.a >= 1;
+  op.rects = spans_;
+  list_->Add(std::move(op));
+}
+
+float ScenePainter::DrawRun(std::string_view text, FontFace face, float size, Color color,
+                            Vec2 topLeft, const Frame& f, int cropLeft) {
+  int px = PixelSize(size);
+  if (px < 1 || text.empty()) return 0;
+  TextTexture tex = texts_.Get(text, face, px, color);
+  float scale = view_->Scale();
+  if (!tex.texture) return tex.w / scale;
+  cropLeft = std::clamp(cropLeft, 0, tex.w);
+  int shownW = tex.w - cropLeft;
+  float tw = shownW / scale, th = tex.h / scale;
+  Vec2 centre = view_->CanvasToPixel(f.ToCanvas({topLeft.x + tw / 2, topLeft.y - th / 2}));
+  TextOp op;
+  op.text = std::string(text);
+  op.face = face;
+  op.pixelSize = px;
+  op.color = color;
+  op.src = {cropLeft, 0, shownW, tex.h};
+  if (f.degrees == 0) {
+    // Whole pixels keep unrotated text crisp.
+    op.upright = true;
+    op.dst = {static_cast<int>(std::lround(centre.x - shownW / 2.0f)),
+              static_cast<int>(std::lround(centre.y - tex.h / 2.0f)), shownW, tex.h};
+    op.bounds = op.dst;
+  } else {
+    op.upright = false;
+    op.fdst = {centre.x - shownW / 2.0f, centre.y - tex.h / 2.0f, static_cast<float>(shownW),
+               static_cast<float>(tex.h)};
+    op.angle = -f.degrees;
+    float c = std::abs(f.cosA), s = std::abs(f.sinA);
+    float hw = (shownW * c + tex.h * s) / 2, hh = (shownW * s + tex.h * c) / 2;
+    op.bounds =
+        PixelBounds(centre.x - hw - 1, centre.y - hh - 1, centre.x + hw + 1, centre.y + hh + 1);
+  }
+  list_->Add(std::move(op));
+  return tw;
+}
+
+ShapeSpec ScenePainter::Spec(Shape shape, float w, float h, float radius, float thickness) const {
+  ShapeSpec s;
+  s.shape = shape;
+  s.w = w;
+  s.h = h;
+  s.cornerRadius = radius;
+  s.ringThickness = thickness;
+  float scale = view_->Scale();
+  s.feather = 1 / scale;
+  float r = shape == Shape::RoundedRect ? std::min(radius, std::min(w, h) / 2) : std::max(w, h) / 2;
+  s.segments = CircleSegments(r * scale);
+  return s;
 }
 
 void ScenePainter::DrawParts(const Frame& f, ShapeParts& parts, Color color, Mesh* extra,
@@ -212,7 +415,7 @@ void ScenePainter::FillShape(const Frame& f, const ShapeSpec& spec, Color color,
   DrawParts(f, parts, color, nullptr, offset);
 }
 
-void ScenePainter::PaintImage(const Image& img, const Frame& f, Color tint) {
+void ScenePainter::RecordImage(const Image& img, const Frame& f, Color tint) {
   const RectTransform& r = img.Rect();
   ShapeSpec spec = Spec(img.GetShape(), r.w, r.h, img.CornerRadius(), img.RingThickness());
   Color color = Tinted(img.GetColor(), tint);
@@ -243,31 +446,6 @@ float ScenePainter::TextWidth(FontFace face, float size, std::string_view text) 
 
 MeasureFn ScenePainter::Measurer(FontFace face) {
   return [this, face](std::string_view text, float size) { return TextWidth(face, size, text); };
-}
-
-float ScenePainter::DrawRun(std::string_view text, FontFace face, float size, Color color,
-                            Vec2 topLeft, const Frame& f, int cropLeft) {
-  int px = PixelSize(size);
-  if (px < 1 || text.empty()) return 0;
-  TextTexture tex = texts_.Get(text, face, px, color);
-  float scale = view_->Scale();
-  if (!tex.texture) return tex.w / scale;
-  cropLeft = std::clamp(cropLeft, 0, tex.w);
-  int shownW = tex.w - cropLeft;
-  float tw = shownW / scale, th = tex.h / scale;
-  Vec2 centre = view_->CanvasToPixel(f.ToCanvas({topLeft.x + tw / 2, topLeft.y - th / 2}));
-  SDL_Rect src{cropLeft, 0, shownW, tex.h};
-  if (f.degrees == 0) {
-    // Whole pixels keep unrotated text crisp.
-    SDL_Rect dst{static_cast<int>(std::lround(centre.x - shownW / 2.0f)),
-                 static_cast<int>(std::lround(centre.y - tex.h / 2.0f)), shownW, tex.h};
-    SDL_RenderCopy(renderer_, tex.texture, &src, &dst);
-  } else {
-    SDL_FRect dst{centre.x - shownW / 2.0f, centre.y - tex.h / 2.0f, static_cast<float>(shownW),
-                  static_cast<float>(tex.h)};
-    SDL_RenderCopyExF(renderer_, tex.texture, &src, &dst, -f.degrees, nullptr, SDL_FLIP_NONE);
-  }
-  return tw;
 }
 
 void ScenePainter::DrawRows(const std::vector<TextRow>& rows, FontFace face, Color color,
@@ -311,27 +489,23 @@ bool ScenePainter::LabelRows(const Label& label, std::vector<TextRow>& rows) {
   const RectTransform& r = label.Rect();
   MeasureFn measure = Measurer(label.Face());
   float size = label.FontSize();
-  const ScrollBar* bar = label.Scroll();
-  std::size_t n = label.LineCount();
-  float rowH = std::max(size * label.LineSpacing(), 1e-3f);
-  std::size_t visible = std::max<std::size_t>(1, static_cast<std::size_t>(r.h / rowH));
-  if (!bar || n <= visible) {
+  LineWindow window = ScrolledLines(label);
+  if (!window.scrolled) {
     for (const auto& line : ParseRuns(label.Text(), size, label.RichText()))
       LayoutLine(line, r.w, label.Wrap(), size, measure, rows);
     return false;
   }
-  // Only the lines the bar selects are parsed and wrapped (value 0: the end of the text).
-  std::size_t maxFirst = n - visible;
-  double from = (1.0 - std::clamp(bar->Value(), 0.0f, 1.0f)) * static_cast<double>(maxFirst);
-  std::size_t first = std::min(maxFirst, static_cast<std::size_t>(std::llround(from)));
+  // Only the lines the bar selects are parsed and wrapped (its draw signature reads the
+  // same lines).
+  std::size_t visible = window.count, first = window.first;
   auto layout = [&](std::size_t i, std::vector<TextRow>& out) {
     for (const auto& line : ParseRuns(label.Line(i), size, label.RichText()))
       LayoutLine(line, r.w, label.Wrap(), size, measure, out);
   };
-  if (first == maxFirst) {
+  if (window.atEnd) {
     // At the end: fill upwards from the last line so that it stays in view when wrapped.
     std::vector<TextRow> line;
-    for (std::size_t i = n; i-- > 0 && rows.size() < visible;) {
+    for (std::size_t i = first + visible; i-- > first && rows.size() < visible;) {
       line.clear();
       layout(i, line);
       rows.insert(rows.begin(), std::make_move_iterator(line.begin()),
@@ -339,13 +513,13 @@ bool ScenePainter::LabelRows(const Label& label, std::vector<TextRow>& rows) {
     }
     if (rows.size() > visible) rows.erase(rows.begin(), rows.end() - visible);
   } else {
-    for (std::size_t i = first; i < n && rows.size() < visible; ++i) layout(i, rows);
+    for (std::size_t i = first; i < first + visible && rows.size() < visible; ++i) layout(i, rows);
     if (rows.size() > visible) rows.resize(visible);
   }
   return true;
 }
 
-void ScenePainter::PaintLabel(const Label& label, const Frame& f) {
+void ScenePainter::RecordLabel(const Label& label, const Frame& f) {
   if (label.GetColor().a <= 0 || label.Text().empty()) return;
   // A scrolled view fills the rectangle from its top edge.
   bool scrolled = LabelRows(label, rows_);
@@ -357,7 +531,7 @@ void ScenePainter::PaintLabel(const Label& label, const Frame& f) {
 
 // ---- controls ----
 
-void ScenePainter::PaintSlider(const Slider& s, const Frame& f) {
+void ScenePainter::RecordSlider(const Slider& s, const Frame& f) {
   const RectTransform& r = s.Rect();
   ShapeSpec track = Spec(Shape::RoundedRect, r.w, r.h, r.h / 2);
   FillShape(f, track, s.background);
@@ -372,7 +546,7 @@ void ScenePainter::PaintSlider(const Slider& s, const Frame& f) {
   }
 }
 
-void ScenePainter::PaintScrollBar(const ScrollBar& s, const Frame& f) {
+void ScenePainter::RecordScrollBar(const ScrollBar& s, const Frame& f) {
   const RectTransform& r = s.Rect();
   FillShape(f, Spec(Shape::RoundedRect, r.w, r.h, r.w / 2), s.trackColor);
   float hh = std::clamp(s.Size(), 0.05f, 1.0f) * r.h;
@@ -380,8 +554,8 @@ void ScenePainter::PaintScrollBar(const ScrollBar& s, const Frame& f) {
   FillShape(f, Spec(Shape::RoundedRect, r.w, hh, r.w / 2), s.handleColor, {0, y});
 }
 
-void ScenePainter::PaintTextInput(const TextInput& t, const Frame& f) {
-  PaintImage(t, f, Color::White());
+void ScenePainter::RecordTextInput(const TextInput& t, const Frame& f) {
+  RecordImage(t, f, Color::White());
   const RectTransform& r = t.Rect();
   float caretW = std::max(2 / view_->Scale(), t.fontSize * 0.06f);
   if (t.textLabel) {
@@ -423,8 +597,8 @@ void ScenePainter::PaintTextInput(const TextInput& t, const Frame& f) {
   }
 }
 
-void ScenePainter::PaintDropdown(const Dropdown& d, const Frame& f) {
-  PaintImage(d, f, Color::White());
+void ScenePainter::RecordDropdown(const Dropdown& d, const Frame& f) {
+  RecordImage(d, f, Color::White());
   const RectTransform& r = d.Rect();
   const Color& box = d.GetColor();
   float luminance = 0.299f * box.r + 0.587f * box.g + 0.114f * box.b;

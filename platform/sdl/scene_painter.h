@@ -1,18 +1,29 @@
 #pragma once
 // Draws a scene's element tree with an SDL renderer: shapes as anti-aliased triangle
 // meshes, text through the texture cache, every element in its world rotation.
+//
+// Each element's drawing is recorded once as a paint list and kept while the element's
+// draw signature stays the same. The frame is kept in a texture between paints: a paint
+// that need not be full redraws only the regions where a drawing appeared, went or
+// changed, with every element that reaches into them, in order, so the pixels come out
+// as a full draw's. Elements wholly under an opaque area drawn later are left out.
 #include <SDL_rect.h>
 
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/scene.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/paint_list.h"
 #include "platform/sdl/shape_mesh.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/text_layout.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace keldrim {
 
@@ -20,12 +31,22 @@ class ScenePainter {
  public:
   ScenePainter(SDL_Renderer* renderer, FontLibrary& fonts, TextCache& texts)
       : renderer_(renderer), fonts_(fonts), texts_(texts) {}
+  ~ScenePainter();
+  ScenePainter(const ScenePainter&) = delete;
+  ScenePainter& operator=(const ScenePainter&) = delete;
 
-  void Paint(const Scene& scene, const CanvasView& view);
+  // Draws the scene to the renderer's output. With `full` every pixel is drawn afresh;
+  // otherwise only where the drawing changed since the last paint of the same scene.
+  void Paint(const Scene& scene, const CanvasView& view, bool full = true);
+  // Forgets the kept frame and drawings (render targets lost, another scene): the next
+  // paint is full.
+  void Reset();
 
- private:
-  // An element's local space (origin at its lower-left corner, unrotated axes) in
-  // output pixels.
+  // Output pixels drawn by the last paint (its regions' areas) and elements drawn.
+  long long LastPaintedPixels() const { return paintedPixels_; }
+  std::size_t LastDrawnElements() const { return drawnElements_; }
+
+  // An element's local space (origin at its lower-left corner, unrotated axes).
   struct Frame {
     Vec2 origin;  // canvas
     float cosA = 1, sinA = 0, degrees = 0;
@@ -35,14 +56,26 @@ class ScenePainter {
     }
   };
 
-  void PaintTree(const Element& e);
-  void PaintElement(const Element& e, const Frame& f);
-  void PaintImage(const Image& img, const Frame& f, Color tint);
-  void PaintLabel(const Label& label, const Frame& f);
-  void PaintSlider(const Slider& s, const Frame& f);
-  void PaintScrollBar(const ScrollBar& s, const Frame& f);
-  void PaintTextInput(const TextInput& t, const Frame& f);
-  void PaintDropdown(const Dropdown& d, const Frame& f);
+ private:
+  struct Drawing {
+    std::uint64_t signature = 0;
+    PaintList list;
+    bool present = false;  // drawn in the last paint
+    bool seen = false;     // reached in this paint
+  };
+
+  void Collect(const Element& e);
+  void PaintRegion(const SDL_Rect& region, const Color& background);
+  bool EnsureFrameTexture();
+
+  // Recording of one element's drawing into `list_`.
+  void Record(const Element& e, const Frame& f);
+  void RecordImage(const Image& img, const Frame& f, Color tint);
+  void RecordLabel(const Label& label, const Frame& f);
+  void RecordSlider(const Slider& s, const Frame& f);
+  void RecordScrollBar(const ScrollBar& s, const Frame& f);
+  void RecordTextInput(const TextInput& t, const Frame& f);
+  void RecordDropdown(const Dropdown& d, const Frame& f);
 
   ShapeSpec Spec(Shape shape, float w, float h, float radius = 0, float thickness = 0) const;
   void FillShape(const Frame& f, const ShapeSpec& spec, Color color, Vec2 offset = {});
@@ -68,6 +101,23 @@ class ScenePainter {
   FontLibrary& fonts_;
   TextCache& texts_;
   const CanvasView* view_ = nullptr;
+
+  SDL_Texture* frame_ = nullptr;  // the kept frame; null: drawn straight to the output
+  int frameW_ = 0, frameH_ = 0;
+  bool frameValid_ = false;
+  std::uint64_t viewKey_ = 0;
+  const Scene* scene_ = nullptr;
+  Color background_;
+
+  std::unordered_map<const Element*, Drawing> drawings_;
+  std::vector<Drawing*> order_;  // this paint's drawings, in drawing order
+  std::vector<SDL_Rect> dirty_;
+  std::vector<SDL_Rect> later_;
+  std::vector<std::pair<std::size_t, SDL_Rect>> covers_;  // opaque areas by drawing index
+  long long paintedPixels_ = 0;
+  std::size_t drawnElements_ = 0;
+
+  PaintList* list_ = nullptr;  // being recorded
   std::vector<TextRow> rows_;
   std::vector<Vec2> pixels_;
   std::vector<float> left_, right_;

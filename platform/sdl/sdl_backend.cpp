@@ -44,6 +44,8 @@ class SdlBackendImpl final : public SdlBackend {
   CanvasView view_;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
+  const Scene* lastScene_ = nullptr;
+  std::size_t lastSceneCount_ = 0;  // scenes loaded when it was drawn
   bool closed_ = false;
 };
 
@@ -141,6 +143,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         texts_->Clear();
+        painter_->Reset();
         exposed_ = true;
         break;
       default:
@@ -153,10 +156,19 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
   if (!changed && !force && !exposed_) return false;
+  bool full = force || exposed_;
   exposed_ = false;
   if (Scene* scene = runtime.CurrentScene()) {
-    painter_->Paint(*scene, view_);
+    // A scene loaded since may sit where the last one was: nothing kept of that is used.
+    if (scene != lastScene_ || runtime.SceneHistory().size() != lastSceneCount_) {
+      painter_->Reset();
+      lastScene_ = scene;
+      lastSceneCount_ = runtime.SceneHistory().size();
+    }
+    painter_->Paint(*scene, view_, full);
   } else {
+    painter_->Reset();
+    lastScene_ = nullptr;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }

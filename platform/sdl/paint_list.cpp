@@ -1,0 +1,156 @@
+#include "platform/sdl/paint_list.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/sdl/text_cache.h"
+
+namespace keldrim {
+
+bool IsEmpty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+SDL_Rect Intersection(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  if (IsEmpty(inner)) return true;
+  return !IsEmpty(outer) && inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
+}
+
+long long Area(const SDL_Rect& r) {
+  return IsEmpty(r) ? 0 : static_cast<long long>(r.w) * static_cast<long long>(r.h);
+}
+
+void PaintList::Clear() {
+  ops.clear();
+  bounds = {};
+  cover = {};
+}
+
+void PaintList::Add(PaintOp op) {
+  if (const auto* s = std::get_if<SpanOp>(&op)) {
+    for (const SDL_Rect& r : s->rects) {
+      bounds = Union(bounds, r);
+      if (s->opaque && Area(r) > Area(cover)) cover = r;
+    }
+  } else if (const auto* m = std::get_if<MeshOp>(&op)) {
+    bounds = Union(bounds, m->bounds);
+  } else if (const auto* t = std::get_if<TextOp>(&op)) {
+    bounds = Union(bounds, t->bounds);
+  }
+  ops.push_back(std::move(op));
+}
+
+namespace {
+
+bool Covered(const SDL_Rect& r, const std::vector<SDL_Rect>& later) {
+  for (const SDL_Rect& c : later)
+    if (Contains(c, r)) return true;
+  return false;
+}
+
+// `r` less every rectangle of `later`, as rectangles appended to `out`.
+void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector<SDL_Rect>& out,
+              std::vector<SDL_Rect>& scratch) {
+  std::size_t first = out.size();
+  out.push_back(r);
+  for (const SDL_Rect& c : later) {
+    scratch.clear();
+    for (std::size_t i = first; i < out.size(); ++i) {
+      const SDL_Rect& p = out[i];
+      SDL_Rect in = Intersection(p, c);
+      if (IsEmpty(in)) {
+        scratch.push_back(p);
+        continue;
+      }
+      if (in.y > p.y) scratch.push_back({p.x, p.y, p.w, in.y - p.y});
+      if (in.y + in.h < p.y + p.h)
+        scratch.push_back({p.x, in.y + in.h, p.w, p.y + p.h - in.y - in.h});
+      if (in.x > p.x) scratch.push_back({p.x, in.y, in.x - p.x, in.h});
+      if (in.x + in.w < p.x + p.w)
+        scratch.push_back({in.x + in.w, in.y, p.x + p.w - in.x - in.w, in.h});
+    }
+    out.resize(first);
+    out.insert(out.end(), scratch.begin(), scratch.end());
+    if (out.size() == first) return;
+  }
+}
+
+}  // namespace
+
+void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list, const SDL_Rect& clip,
+              const std::vector<SDL_Rect>& later) {
+  static std::vector<SDL_Rect> pieces, scratch;  // drawing is single-threaded
+  for (const PaintOp& op : list.ops) {
+    if (const auto* s = std::get_if<SpanOp>(&op)) {
+      pieces.clear();
+      for (const SDL_Rect& r : s->rects) {
+        SDL_Rect v = Intersection(r, clip);
+        if (!IsEmpty(v)) Subtract(v, later, pieces, scratch);
+      }
+      if (pieces.empty()) continue;
+      if (s->opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer, s->color.r, s->color.g, s->color.b, s->color.a);
+      SDL_RenderFillRects(renderer, pieces.data(), static_cast<int>(pieces.size()));
+      if (s->opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    } else if (const auto* m = std::get_if<MeshOp>(&op)) {
+      SDL_Rect v = Intersection(m->bounds, clip);
+      if (IsEmpty(v) || Covered(v, later)) continue;
+      SDL_RenderGeometry(renderer, nullptr, m->vertices.data(),
+                         static_cast<int>(m->vertices.size()), nullptr, 0);
+    } else if (const auto* t = std::get_if<TextOp>(&op)) {
+      SDL_Rect v = Intersection(t->bounds, clip);
+      if (IsEmpty(v) || Covered(v, later)) continue;
+      TextTexture tex = texts.Get(t->text, t->face, t->pixelSize, t->color);
+      if (!tex.texture) continue;
+      if (t->upright)
+        SDL_RenderCopy(renderer, tex.texture, &t->src, &t->dst);
+      else
+        SDL_RenderCopyExF(renderer, tex.texture, &t->src, &t->fdst, t->angle, nullptr,
+                          SDL_FLIP_NONE);
+    }
+  }
+}
+
+std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
+  rects.erase(
+      std::remove_if(rects.begin(), rects.end(), [](const SDL_Rect& r) { return IsEmpty(r); }),
+      rects.end());
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        SDL_Rect u = Union(rects[i], rects[j]);
+        // Joining costs the pixels the union adds; a region costs a pass over the items.
+        if (Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4 + 4096) {
+          rects[i] = u;
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+  }
+  if (rects.size() > 16) {
+    SDL_Rect all{};
+    for (const SDL_Rect& r : rects) all = Union(all, r);
+    rects.assign(1, all);
+  }
+  return rects;
+}
+
+}  // namespace keldrim
