@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/sdl/text_cache.h"
 
@@ -95,6 +96,7 @@ void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector
 void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list, const SDL_Rect& clip,
               const std::vector<SDL_Rect>& later) {
   static std::vector<SDL_Rect> pieces, scratch;  // drawing is single-threaded
+  static std::vector<SDL_Vertex> kept;
   for (const PaintOp& op : list.ops) {
     if (const auto* s = std::get_if<SpanOp>(&op)) {
       pieces.clear();
@@ -110,8 +112,33 @@ void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list, c
     } else if (const auto* m = std::get_if<MeshOp>(&op)) {
       SDL_Rect v = Intersection(m->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;
-      SDL_RenderGeometry(renderer, nullptr, m->vertices.data(),
-                         static_cast<int>(m->vertices.size()), nullptr, 0);
+      if (Contains(clip, m->bounds) && later.empty()) {
+        SDL_RenderGeometry(renderer, nullptr, m->vertices.data(),
+                           static_cast<int>(m->vertices.size()), nullptr, 0);
+        continue;
+      }
+      // Triangles that would touch no pixel in view cost the renderer as much as any, so
+      // they are left out; the rest keep their order.
+      kept.clear();
+      for (std::size_t i = 0; i + 2 < m->vertices.size(); i += 3) {
+        const SDL_Vertex* t = &m->vertices[i];
+        if (t[0].position.x < -32) {  // the separator stays
+          kept.insert(kept.end(), t, t + 3);
+          continue;
+        }
+        float x0 = std::min({t[0].position.x, t[1].position.x, t[2].position.x});
+        float y0 = std::min({t[0].position.y, t[1].position.y, t[2].position.y});
+        float x1 = std::max({t[0].position.x, t[1].position.x, t[2].position.x});
+        float y1 = std::max({t[0].position.y, t[1].position.y, t[2].position.y});
+        int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+        int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+        SDL_Rect in = Intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, clip);
+        if (IsEmpty(in) || Covered(in, later)) continue;
+        kept.insert(kept.end(), t, t + 3);
+      }
+      if (kept.size() > 3)
+        SDL_RenderGeometry(renderer, nullptr, kept.data(), static_cast<int>(kept.size()), nullptr,
+                           0);
     } else if (const auto* t = std::get_if<TextOp>(&op)) {
       SDL_Rect v = Intersection(t->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;

@@ -65,6 +65,7 @@ void ScenePainter::Reset() {
   order_.clear();
   scene_ = nullptr;
   frameValid_ = false;
+  outputInSync_ = false;
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
   frameW_ = frameH_ = 0;
@@ -134,16 +135,26 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
     SDL_RenderClear(renderer_);
     PaintRegion(canvas, scene.background);
   } else {
+    regions_.clear();
     for (const SDL_Rect& r : MergeRects(dirty_)) {
       SDL_Rect region = Intersection(r, canvas);
-      if (!IsEmpty(region)) PaintRegion(region, scene.background);
+      if (IsEmpty(region)) continue;
+      PaintRegion(region, scene.background);
+      regions_.push_back(region);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (kept) {
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    // The software renderer keeps the output's pixels between presents, so only what was
+    // drawn again needs copying once the whole frame went there.
+    if (full || !outputInSync_) {
+      SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    } else {
+      for (const SDL_Rect& r : regions_) SDL_RenderCopy(renderer_, frame_, &r, &r);
+    }
     frameValid_ = true;
+    outputInSync_ = true;
   }
 }
 
@@ -180,19 +191,23 @@ void ScenePainter::Collect(const Element& e) {
 
 void ScenePainter::PaintRegion(const SDL_Rect& region, const Color& background) {
   SDL_RenderSetClipRect(renderer_, &region);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Channel(background.r), Channel(background.g),
-                         Channel(background.b), 255);
-  SDL_RenderFillRect(renderer_, &region);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   paintedPixels_ += Area(region);
   // The opaque areas in the region, by drawing order: what lies wholly under one drawn
   // later is never seen.
   covers_.clear();
+  later_.clear();
   for (std::size_t i = 0; i < order_.size(); ++i) {
     SDL_Rect c = Intersection(order_[i]->list.cover, region);
-    if (!IsEmpty(c)) covers_.push_back({i, c});
+    if (IsEmpty(c)) continue;
+    covers_.push_back({i, c});
+    later_.push_back(c);
   }
+  // The backdrop, where no opaque area comes over it.
+  PaintList backdrop;
+  backdrop.Add(SpanOp{
+      {Channel(background.r), Channel(background.g), Channel(background.b), 255}, true, {region}});
+  DrawList(renderer_, texts_, backdrop, region, later_);
   std::size_t nextCover = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
     while (nextCover < covers_.size() && covers_[nextCover].first <= i) ++nextCover;

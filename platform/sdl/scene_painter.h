@@ -105,6 +105,7 @@ class ScenePainter {
   SDL_Texture* frame_ = nullptr;  // the kept frame; null: drawn straight to the output
   int frameW_ = 0, frameH_ = 0;
   bool frameValid_ = false;
+  bool outputInSync_ = false;  // the output holds the kept frame as of the last paint
   std::uint64_t viewKey_ = 0;
   const Scene* scene_ = nullptr;
   Color background_;
@@ -112,6 +113,7 @@ class ScenePainter {
   std::unordered_map<const Element*, Drawing> drawings_;
   std::vector<Drawing*> order_;  // this paint's drawings, in drawing order
   std::vector<SDL_Rect> dirty_;
+  std::vector<SDL_Rect> regions_;  // drawn by the last paint that was not full
   std::vector<SDL_Rect> later_;
   std::vector<std::pair<std::size_t, SDL_Rect>> covers_;  // opaque areas by drawing index
   long long paintedPixels_ = 0;
