@@ -41,6 +41,8 @@ class ScenePainter {
   // Forgets the kept frame and drawings (render targets lost, another scene): the next
   // paint is full.
   void Reset();
+  // The output lost its pixels (window exposed): the next paint copies the whole kept frame.
+  void OutputLost() { outputInSync_ = false; }
 
   // Output pixels drawn by the last paint (its regions' areas) and elements drawn.
   long long LastPaintedPixels() const { return paintedPixels_; }

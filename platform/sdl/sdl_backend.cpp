@@ -156,7 +156,8 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
   if (!changed && !force && !exposed_) return false;
-  bool full = force || exposed_;
+  // The kept frame survives an expose: only the window needs its pixels again.
+  if (exposed_) painter_->OutputLost();
   exposed_ = false;
   if (Scene* scene = runtime.CurrentScene()) {
     // A scene loaded since may sit where the last one was: nothing kept of that is used.
@@ -165,7 +166,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
       lastScene_ = scene;
       lastSceneCount_ = runtime.SceneHistory().size();
     }
-    painter_->Paint(*scene, view_, full);
+    painter_->Paint(*scene, view_, force);
   } else {
     painter_->Reset();
     lastScene_ = nullptr;

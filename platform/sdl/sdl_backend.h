@@ -28,7 +28,8 @@ class SdlBackend {
   // Delivers pending SDL events to the runtime; false once the window was closed.
   virtual bool PollInput(Runtime& runtime) = 0;
   // Draws the current scene if it changed since the last draw (or `force`) and presents.
-  // True when it drew.
+  // Only the parts whose drawing changed are drawn again; `force` draws every pixel
+  // afresh. True when it drew.
   virtual bool DrawIfNeeded(Runtime& runtime, bool force = false) = 0;
   // The last drawn frame as RGBA bytes, row by row from the top.
   virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
