@@ -139,10 +139,13 @@ struct MainApp {
 // the scene is built, its first frame runs LoadSession, the panel opens and is drawn.
 void BM_LoadHistoryAndFirstDraw(benchmark::State& state) {
   const auto& file = HistoryStoreFile();
-  auto backend = OpenBackend();
   double load = 0, draw = 0;
   std::size_t lines = 0;
   for (auto _ : state) {
+    // A new window each time, so that no text or font is at hand from the last round.
+    state.PauseTiming();
+    auto backend = OpenBackend();
+    state.ResumeTiming();
     auto t0 = Clock::now();
     MainApp app(file);
     app.OpenHistory();
@@ -156,6 +159,7 @@ void BM_LoadHistoryAndFirstDraw(benchmark::State& state) {
     state.PauseTiming();
     {
       MainApp gone = std::move(app);  // teardown outside the figure
+      backend.reset();
     }
     state.ResumeTiming();
   }

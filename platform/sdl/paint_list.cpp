@@ -42,11 +42,36 @@ void PaintList::Clear() {
   cover = {};
 }
 
+namespace {
+
+// The largest rectangle inside a run of rectangles stacked row on row (a shape's
+// inside as spans): a round shape's spans differ on every row, so its widest one alone
+// would cover little.
+SDL_Rect LargestStacked(const std::vector<SDL_Rect>& rects) {
+  SDL_Rect best{};
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    int x0 = rects[i].x, x1 = rects[i].x + rects[i].w;
+    for (std::size_t j = i; j < rects.size(); ++j) {
+      const SDL_Rect& r = rects[j];
+      if (j > i && r.y != rects[j - 1].y + rects[j - 1].h) break;
+      x0 = std::max(x0, r.x);
+      x1 = std::min(x1, r.x + r.w);
+      if (x1 <= x0) break;
+      SDL_Rect c{x0, rects[i].y, x1 - x0, r.y + r.h - rects[i].y};
+      if (Area(c) > Area(best)) best = c;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 void PaintList::Add(PaintOp op) {
   if (const auto* s = std::get_if<SpanOp>(&op)) {
-    for (const SDL_Rect& r : s->rects) {
-      bounds = Union(bounds, r);
-      if (s->opaque && Area(r) > Area(cover)) cover = r;
+    for (const SDL_Rect& r : s->rects) bounds = Union(bounds, r);
+    if (s->opaque) {
+      SDL_Rect c = LargestStacked(s->rects);
+      if (Area(c) > Area(cover)) cover = c;
     }
   } else if (const auto* m = std::get_if<MeshOp>(&op)) {
     bounds = Union(bounds, m->bounds);
