@@ -19,7 +19,6 @@ constexpr FontFile kFonts[3] = {
 };
 
 // Bound on open (face, size) pairs; sizes in use are few, so past it all are closed.
-constexpr std::size_t kMaxOpenFonts = 48;
 
 std::vector<std::filesystem::path> FontDirs() {
   std::vector<std::filesystem::path> dirs;
@@ -89,34 +88,50 @@ std::unique_ptr<FontLibrary> FontLibrary::Load(std::string* error) {
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : open_) TTF_CloseFont(font);
+  for (TTF_Font* font : fonts_)
+    if (font) TTF_CloseFont(font);
 }
 
 TTF_Font* FontLibrary::Get(FontFace face, int pixelSize) {
   pixelSize = std::clamp(pixelSize, 1, 2000);
-  auto key = std::make_pair(static_cast<int>(face), pixelSize);
-  if (auto it = open_.find(key); it != open_.end()) return it->second;
-  if (open_.size() >= kMaxOpenFonts) {
-    for (auto& [k, font] : open_) TTF_CloseFont(font);
-    open_.clear();
-  }
-  TTF_Font* font = TTF_OpenFont(paths_[static_cast<int>(face)].c_str(), pixelSize);
+  // One font per face, set to the size asked for: a font's first text shaping costs far
+  // more than a change of size, and a scene uses a score of sizes.
+  int i = static_cast<int>(face);
+  TTF_Font*& font = fonts_[i];
   if (!font) {
-    Log::Warning(std::string("cannot open font ") + paths_[static_cast<int>(face)] + ": " +
-                 TTF_GetError());
-    return nullptr;
+    font = TTF_OpenFont(paths_[i].c_str(), pixelSize);
+    if (!font) {
+      Log::Warning(std::string("cannot open font ") + paths_[i] + ": " + TTF_GetError());
+      return nullptr;
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    sizes_[i] = pixelSize;
   }
-  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  open_[key] = font;
+  if (sizes_[i] != pixelSize) {
+    if (TTF_SetFontSize(font, pixelSize) != 0) {
+      Log::Warning(std::string("cannot size font ") + paths_[i] + ": " + TTF_GetError());
+      return nullptr;
+    }
+    sizes_[i] = pixelSize;
+  }
   return font;
 }
 
 int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (text.empty()) return 0;
+  // Wrapping measures every word of every label drawn, and the same words come back
+  // (dates, times, legends), so widths are remembered.
+  measureKey_.assign(text);
+  measureKey_.push_back('\0');
+  measureKey_.push_back(static_cast<char>('0' + static_cast<int>(face)));
+  measureKey_.append(std::to_string(pixelSize));
+  if (auto it = widths_.find(measureKey_); it != widths_.end()) return it->second;
   TTF_Font* font = Get(face, pixelSize);
   if (!font) return 0;
   int w = 0, h = 0;
   if (TTF_SizeUTF8(font, DrawableText(face, text).c_str(), &w, &h) != 0) return 0;
+  if (widths_.size() >= kMaxWidths) widths_.clear();
+  widths_.emplace(measureKey_, w);
   return w;
 }
 

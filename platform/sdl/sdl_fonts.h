@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/elements.h"
@@ -32,7 +33,8 @@ class FontLibrary {
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
 
-  // The face at a pixel size (at least 1); null only if the file became unreadable.
+  // The face at a pixel size (at least 1); null only if the file became unreadable. The
+  // font is valid until the next call (it is resized for another size).
   TTF_Font* Get(FontFace face, int pixelSize);
   // Width in pixels of `text` as drawn (Segment text mapped like DrawableText).
   int Measure(FontFace face, int pixelSize, std::string_view text);
@@ -42,7 +44,11 @@ class FontLibrary {
  private:
   FontLibrary() = default;
   std::string paths_[3];
-  std::map<std::pair<int, int>, TTF_Font*> open_;
+  TTF_Font* fonts_[3] = {};
+  int sizes_[3] = {};
+  static constexpr std::size_t kMaxWidths = 1u << 16;
+  std::unordered_map<std::string, int> widths_;  // by text, face and size
+  std::string measureKey_;
 };
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell
