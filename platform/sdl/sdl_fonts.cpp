@@ -1,6 +1,10 @@
 #include "platform/sdl/sdl_fonts.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +69,22 @@ std::string DrawableText(FontFace face, std::string_view text) {
   return s;
 }
 
+FontLibrary::MappedFile FontLibrary::MapFile(const std::string& path) {
+  MappedFile m;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return m;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (1 << 30)) {
+    void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      m.data = p;
+      m.size = static_cast<std::size_t>(st.st_size);
+    }
+  }
+  close(fd);
+  return m;
+}
+
 std::unique_ptr<FontLibrary> FontLibrary::Load(std::string* error) {
   std::unique_ptr<FontLibrary> lib(new FontLibrary());
   for (int i = 0; i < 3; ++i) {
@@ -90,6 +110,8 @@ std::unique_ptr<FontLibrary> FontLibrary::Load(std::string* error) {
 FontLibrary::~FontLibrary() {
   for (TTF_Font* font : fonts_)
     if (font) TTF_CloseFont(font);
+  for (const MappedFile& m : files_)
+    if (m.data) munmap(m.data, m.size);
 }
 
 TTF_Font* FontLibrary::Get(FontFace face, int pixelSize) {
@@ -99,7 +121,15 @@ TTF_Font* FontLibrary::Get(FontFace face, int pixelSize) {
   int i = static_cast<int>(face);
   TTF_Font*& font = fonts_[i];
   if (!font) {
-    font = TTF_OpenFont(paths_[i].c_str(), pixelSize);
+    // Mapped once: FreeType then reads glyphs from memory instead of seeking and reading
+    // the file for each one, and only the pages it reads take memory.
+    if (!files_[i].data) files_[i] = MapFile(paths_[i]);
+    if (files_[i].data) {
+      SDL_RWops* rw = SDL_RWFromConstMem(files_[i].data, static_cast<int>(files_[i].size));
+      font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    } else {
+      font = TTF_OpenFont(paths_[i].c_str(), pixelSize);
+    }
     if (!font) {
       Log::Warning(std::string("cannot open font ") + paths_[i] + ": " + TTF_GetError());
       return nullptr;

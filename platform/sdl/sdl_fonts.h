@@ -1,6 +1,7 @@
 #pragma once
 // The app's fonts, found where their Debian packages install them, opened per face and
 // pixel size on demand.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,12 @@ class FontLibrary {
  private:
   FontLibrary() = default;
   std::string paths_[3];
+  struct MappedFile {
+    void* data = nullptr;
+    std::size_t size = 0;
+  };
+  static MappedFile MapFile(const std::string& path);
+  MappedFile files_[3];  // the font files, which the open fonts read
   TTF_Font* fonts_[3] = {};
   int sizes_[3] = {};
   static constexpr std::size_t kMaxWidths = 1u << 16;
