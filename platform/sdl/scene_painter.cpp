@@ -126,8 +126,6 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
                   static_cast<int>(std::lround(bottomRight.x - topLeft.x)),
                   static_cast<int>(std::lround(bottomRight.y - topLeft.y))};
   if (kept) SDL_SetRenderTarget(renderer_, frame_);
-  paintedPixels_ = 0;
-  drawnElements_ = 0;
   if (full) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -192,7 +190,6 @@ void ScenePainter::Collect(const Element& e) {
 void ScenePainter::PaintRegion(const SDL_Rect& region, const Color& background) {
   SDL_RenderSetClipRect(renderer_, &region);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  paintedPixels_ += Area(region);
   // The opaque areas in the region, by drawing order: what lies wholly under one drawn
   // later is never seen.
   covers_.clear();
@@ -228,7 +225,6 @@ void ScenePainter::PaintRegion(const SDL_Rect& region, const Color& background) 
     }
     if (hidden) continue;
     DrawList(renderer_, texts_, list, region, later_);
-    ++drawnElements_;
   }
 }
 

@@ -44,10 +44,6 @@ class ScenePainter {
   // The output lost its pixels (window exposed): the next paint copies the whole kept frame.
   void OutputLost() { outputInSync_ = false; }
 
-  // Output pixels drawn by the last paint (its regions' areas) and elements drawn.
-  long long LastPaintedPixels() const { return paintedPixels_; }
-  std::size_t LastDrawnElements() const { return drawnElements_; }
-
   // An element's local space (origin at its lower-left corner, unrotated axes).
   struct Frame {
     Vec2 origin;  // canvas
@@ -118,8 +114,6 @@ class ScenePainter {
   std::vector<SDL_Rect> regions_;  // drawn by the last paint that was not full
   std::vector<SDL_Rect> later_;
   std::vector<std::pair<std::size_t, SDL_Rect>> covers_;  // opaque areas by drawing index
-  long long paintedPixels_ = 0;
-  std::size_t drawnElements_ = 0;
 
   PaintList* list_ = nullptr;  // being recorded
   std::vector<TextRow> rows_;
