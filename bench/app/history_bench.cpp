@@ -107,7 +107,8 @@ std::unique_ptr<SdlBackend> OpenBackend() {
 
 // The app's main scene over the store file: built and started by its first frame.
 struct MainApp {
-  explicit MainApp(const std::filesystem::path& storeFile) : store(OpenSqliteStore(storeFile)) {
+  explicit MainApp(const std::filesystem::path& storeFile) : MainApp(OpenSqliteStore(storeFile)) {}
+  explicit MainApp(std::unique_ptr<KeyValueStore> opened) : store(std::move(opened)) {
     Services s;
     s.store = store.get();
     runtime = std::make_unique<Runtime>(s);
@@ -139,7 +140,7 @@ struct MainApp {
 // the scene is built, its first frame runs LoadSession, the panel opens and is drawn.
 void BM_LoadHistoryAndFirstDraw(benchmark::State& state) {
   const auto& file = HistoryStoreFile();
-  double load = 0, draw = 0;
+  double open = 0, load = 0, draw = 0;
   std::size_t lines = 0;
   for (auto _ : state) {
     // A new window each time, so that no text or font is at hand from the last round.
@@ -147,13 +148,16 @@ void BM_LoadHistoryAndFirstDraw(benchmark::State& state) {
     auto backend = OpenBackend();
     state.ResumeTiming();
     auto t0 = Clock::now();
-    MainApp app(file);
+    auto store = OpenSqliteStore(file);
+    auto tOpen = Clock::now();
+    MainApp app(std::move(store));
     app.OpenHistory();
     auto t1 = Clock::now();
     backend->DrawIfNeeded(*app.runtime);
     auto t2 = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    load += Ms(t1 - t0);
+    open += Ms(tOpen - t0);
+    load += Ms(t1 - tOpen);
     draw += Ms(t2 - t1);
     lines = app.itc->historyText->LineCount();
     state.PauseTiming();
@@ -164,7 +168,8 @@ void BM_LoadHistoryAndFirstDraw(benchmark::State& state) {
     state.ResumeTiming();
   }
   double n = static_cast<double>(state.iterations());
-  state.counters["load_ms"] = load / n;
+  state.counters["store_open_ms"] = open / n;
+  state.counters["scene_and_load_ms"] = load / n;
   state.counters["first_draw_ms"] = draw / n;
   state.counters["lines"] = static_cast<double>(lines);
 }
