@@ -10,7 +10,7 @@
 #include "platform/random.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/app/main_scene_rig.h"
-#include "tests/backends/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
-#include "tests/backends/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "tests/backends/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -35,12 +36,11 @@ Parsed Parse(std::vector<std::string> args) {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / "keldrim-cli-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(dir_.data()));
+    dir_ = temp_.Path().string();
     caFile_ = dir_ + "/ca.pem";
     std::ofstream(caFile_) << "-----BEGIN CERTIFICATE-----\n";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  keldrim::testing::TempDir temp_;
   std::string dir_, caFile_;
 };
 

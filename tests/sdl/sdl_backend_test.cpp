@@ -12,6 +12,7 @@
 
 #include "platform/scene.h"
 #include "sdl_test_support.h"
+#include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {
@@ -267,9 +268,8 @@ TEST_F(SdlBackendTest, TypedTextReachesTheFocusedInput) {
 }
 
 TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
-  std::string dir = (std::filesystem::temp_directory_path() / "keldrim-sdl-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(dir.data()));
-  std::string path = std::string(dir) + "/shot.png";
+  keldrim::testing::TempDir dir;
+  std::string path = (dir.Path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(backend->SavePng(path, &error)) << error;
   SDL_Surface* png = IMG_Load(path.c_str());
@@ -277,7 +277,6 @@ TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
   EXPECT_EQ(png->w, 450);
   EXPECT_EQ(png->h, 800);
   SDL_FreeSurface(png);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlBackendWindow, LetterboxesAWindowOfAnotherShape) {

@@ -40,16 +40,6 @@ pid_t Spawn(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "keldrim-web-audio-XXXXXX").string();
-  if (char* made = mkdtemp(pattern.data())) path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
-}
-
 int RunProcess(const std::vector<std::string>& argv) {
   pid_t pid = Spawn(argv);
   if (pid < 0) return -1;

@@ -10,20 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_dir.h"
+
 namespace keldrim::testing {
-
-// A fresh folder (mkdtemp), removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs argv[0] (looked up in PATH) with output discarded; its exit status, -1 if it failed.
 int RunProcess(const std::vector<std::string>& argv);
