@@ -33,8 +33,9 @@ double CpuSeconds(const rusage& u) {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// One frame of the loading scene: its frame step and a full draw of it.
-void BM_LoadingSceneFrame(benchmark::State& state) {
+// Frames of the loading scene, restarted whenever it hands over. With `fullDraw` each
+// frame redraws everything; without, it draws only what changed (the usual frame).
+void LoadingSceneFrames(benchmark::State& state, bool fullDraw) {
   auto backend = OpenBackend();
   Runtime runtime;
   RegisterScenes(runtime, DefaultSettings());
@@ -42,7 +43,7 @@ void BM_LoadingSceneFrame(benchmark::State& state) {
   runtime.Frame(kDt);
   for (auto _ : state) {
     runtime.Frame(kDt);
-    backend->DrawIfNeeded(runtime, true);
+    backend->DrawIfNeeded(runtime, fullDraw);
     if (runtime.CurrentScene()->Name() != "Loading") {
       state.PauseTiming();
       runtime.LoadScene("Loading");
@@ -51,26 +52,9 @@ void BM_LoadingSceneFrame(benchmark::State& state) {
     }
   }
 }
+void BM_LoadingSceneFrame(benchmark::State& state) { LoadingSceneFrames(state, true); }
 BENCHMARK(BM_LoadingSceneFrame)->Unit(benchmark::kMillisecond);
-
-// Only the frame step of the loading scene, drawing only what changed (the usual frame).
-void BM_LoadingSceneTickOnly(benchmark::State& state) {
-  auto backend = OpenBackend();
-  Runtime runtime;
-  RegisterScenes(runtime, DefaultSettings());
-  runtime.LoadScene("Loading");
-  runtime.Frame(kDt);
-  for (auto _ : state) {
-    runtime.Frame(kDt);
-    backend->DrawIfNeeded(runtime);
-    if (runtime.CurrentScene()->Name() != "Loading") {
-      state.PauseTiming();
-      runtime.LoadScene("Loading");
-      runtime.Frame(kDt);
-      state.ResumeTiming();
-    }
-  }
-}
+void BM_LoadingSceneTickOnly(benchmark::State& state) { LoadingSceneFrames(state, false); }
 BENCHMARK(BM_LoadingSceneTickOnly)->Unit(benchmark::kMicrosecond);
 
 // A full draw of the main scene.
