@@ -175,7 +175,7 @@ def check_run(tree):
     with tempfile.TemporaryDirectory() as tmp:
         work = Path(tmp)
         # Fast scaled time: the loading scene is over in a quarter of a second.
-        main = ("--time-scale", "20", "--quit-after", "1.5")
+        main = ("--time-scale", "20", "--quit-after", "2")
         got = shot(installed, work / "installed.png", work, *main)
         want = shot(built, work / "built.png", work, *main)
         loading = shot(built, work / "loading.png", work, "--time-scale", "0",
