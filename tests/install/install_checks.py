@@ -83,15 +83,26 @@ def check_files(tree):
             raise CheckFailed(f"{png.name} in {size}x{size} is not a {size}x{size} PNG")
 
 
-def check_desktop(tree):
+def desktop_keys(tree):
     entry = tree.prefix / f"share/applications/{APP_ID}.desktop"
-    run(["desktop-file-validate", entry])
-    keys = dict(line.split("=", 1) for line in entry.read_text().splitlines() if "=" in line)
-    if keys.get("Icon") != APP_ID:
-        raise CheckFailed(f"the desktop entry's icon is {keys.get('Icon')}, not {APP_ID}")
-    command = keys.get("Exec", "").split()[0]
-    if not (tree.prefix / "bin" / command).is_file():
+    return dict(line.split("=", 1) for line in entry.read_text().splitlines() if "=" in line)
+
+
+def menu_command(tree):
+    """The installed program the menu entry starts, found on PATH as a desktop finds it."""
+    command = desktop_keys(tree).get("Exec", "").split()[:1]
+    found = command and shutil.which(command[0], path=str(tree.prefix / "bin"))
+    if not found:
         raise CheckFailed(f"the desktop entry starts {command}, which is not installed")
+    return Path(found)
+
+
+def check_desktop(tree):
+    run(["desktop-file-validate", tree.prefix / f"share/applications/{APP_ID}.desktop"])
+    icon = desktop_keys(tree).get("Icon")
+    if icon != APP_ID:
+        raise CheckFailed(f"the desktop entry's icon is {icon}, not {APP_ID}")
+    menu_command(tree)
 
 
 def check_metainfo(tree):
@@ -170,7 +181,7 @@ def difference(tree, a, b):
 
 
 def check_run(tree):
-    installed = tree.prefix / "bin/keldrim-itc"
+    installed = menu_command(tree)
     built = tree.build / "keldrim-itc"
     with tempfile.TemporaryDirectory() as tmp:
         work = Path(tmp)
@@ -218,6 +229,10 @@ def check_package(tree):
     if packaged != tree.files():
         raise CheckFailed("the package holds other files than the install:\n"
                           f"package: {packaged}\ninstall: {tree.files()}")
+    # apt resolves the dependencies against what this system has and knows, installing nothing.
+    simulated = run(["apt-get", "install", "--simulate", "--no-install-recommends", deb.resolve()])
+    if not re.search(r"^Conf keldrim-itc |keldrim-itc is already the newest", simulated, re.M):
+        raise CheckFailed("apt would not install the package:\n" + simulated)
 
 
 CHECKS = {"install": check_install, "files": check_files, "desktop": check_desktop,
