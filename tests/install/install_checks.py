@@ -219,7 +219,9 @@ def check_package(tree):
     if fields["Version"] != tree.version():
         raise CheckFailed(f"package version {fields['Version']}, project {tree.version()}")
     depends = {d.split()[0] for d in re.split(r"[,|]", fields["Depends"]) if d.strip()}
-    for need in ("libc6", "libsdl2-2.0-0", "libsqlite3-0", "fonts-dejavu-core", "fonts-dseg"):
+    fonts = re.findall(r"^fonts-\S+", (tree.source / "deps/debian-packages.txt").read_text(),
+                       re.M)
+    for need in ["libc6", "libsdl2-2.0-0", "libsqlite3-0", "fonts-dejavu-core", *fonts]:
         if need not in depends:
             raise CheckFailed(f"Depends lacks {need}: {fields['Depends']}")
     # "-rw-r--r-- root/root SIZE DATE TIME ./usr/PATH[ -> TARGET]"
