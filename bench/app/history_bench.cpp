@@ -3,7 +3,6 @@
 // panel, and full draws of the scene. Targets: load and first draw < 150 ms, a frame of
 // the open history panel < 2 ms.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +20,8 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "screens/menu_controller1.h"
+#include "tests/app/offline_main_scene.h"
+#include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {
@@ -31,24 +32,6 @@ constexpr std::size_t kHistoryBytes = 50u * 1000 * 1000;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "keldrim-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A history as the receiver writes it: sessions that open with the power-on record,
 // then word records "date time: word", and close with the power-off record.
@@ -87,7 +70,7 @@ std::string MakeHistory(std::size_t bytes) {
 
 // A data folder whose store file holds the 50 MB history, made once per process.
 const std::filesystem::path& HistoryStoreFile() {
-  static TempDir dir;
+  static test::TempDir dir;
   static std::filesystem::path file = [] {
     std::filesystem::path f = StoreFileIn(dir.Path());
     auto store = OpenSqliteStore(f);
@@ -112,11 +95,7 @@ struct MainApp {
     Services s;
     s.store = store.get();
     runtime = std::make_unique<Runtime>(s);
-    runtime->RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    test::RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     runtime->Frame(kDt);
     itc = runtime->CurrentScene()->FindComponent<ITCmod>();

@@ -10,16 +10,17 @@
 #include "platform/random.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {
 
-using testing::CentreOf;
-using testing::Named;
-using testing::Receiver;
-using testing::Tap;
-using testing::Toggles;
+using test::CentreOf;
+using test::Named;
+using test::Receiver;
+using test::Tap;
+using test::Toggles;
 
 class MainSceneRun : public ::testing::Test {
  protected:
@@ -29,10 +30,7 @@ class MainSceneRun : public ::testing::Test {
         random(20261031),
         runtime(MakeServices()),
         driver(runtime) {
-    AppSettings settings;
-    settings.ttsHost = "127.0.0.1:9";
-    runtime.RegisterScene("Main",
-                          [settings](Runtime& rt) { return BuildMainScene(rt, settings, false); });
+    test::RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
   }
@@ -52,7 +50,7 @@ class MainSceneRun : public ::testing::Test {
     driver.Step();
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::unique_ptr<KeyValueStore> store;
   FixedWallClock clock;
   SeededRandom random;

@@ -17,13 +17,14 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim {
 namespace {
 
-using testing::CentreOf;
-using testing::Receiver;
+using test::CentreOf;
+using test::Receiver;
 
 class MainSceneWindow : public ::testing::Test {
  protected:
@@ -39,11 +40,7 @@ class MainSceneWindow : public ::testing::Test {
     s.store = &store;
     s.random = &random;
     runtime = std::make_unique<Runtime>(s);
-    runtime->RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    test::RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     Frame();
   }
@@ -120,7 +117,7 @@ class MainSceneWindow : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   MemoryStore store;
   SeededRandom random{7};
   std::unique_ptr<SdlBackend> backend;

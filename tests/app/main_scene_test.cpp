@@ -16,9 +16,9 @@
 namespace keldrim {
 namespace {
 
-using testing::Named;
-using testing::Receiver;
-using testing::Toggles;
+using test::Named;
+using test::Receiver;
+using test::Toggles;
 
 AppSettings Settings() {
   AppSettings s;

@@ -14,11 +14,11 @@ namespace {
 class DataDirTest : public ::testing::Test {
  protected:
   static void Put(const char* name, const std::optional<std::string>& value) {
-    testing::PutEnv(name, value);
+    test::PutEnv(name, value);
   }
 
  private:
-  testing::SavedEnvironment saved_{"XDG_DATA_HOME", "HOME"};
+  test::SavedEnvironment saved_{"XDG_DATA_HOME", "HOME"};
 };
 
 TEST_F(DataDirTest, PrefersXdgDataHomeThenTheHomeFolder) {

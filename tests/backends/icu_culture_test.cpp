@@ -135,11 +135,11 @@ TEST(DateSeparatorFromPatternTest, Table) {
 class LocaleEnvironment : public ::testing::Test {
  protected:
   static void Put(const char* name, const std::optional<std::string>& value) {
-    testing::PutEnv(name, value);
+    test::PutEnv(name, value);
   }
 
  private:
-  testing::SavedEnvironment saved_{"LC_ALL", "LC_TIME", "LANG"};
+  test::SavedEnvironment saved_{"LC_ALL", "LC_TIME", "LANG"};
 };
 
 TEST_F(LocaleEnvironment, PrecedenceTable) {

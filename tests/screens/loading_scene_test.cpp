@@ -13,7 +13,7 @@
 namespace keldrim {
 namespace {
 
-using fakes::RecordingAdSdk;
+using test::RecordingAdSdk;
 
 const Vec2 kCentre{Scene::kCanvasWidth / 2, Scene::kCanvasHeight / 2};
 

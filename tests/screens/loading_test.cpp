@@ -14,7 +14,7 @@
 namespace keldrim {
 namespace {
 
-using fakes::RecordingAdSdk;
+using test::RecordingAdSdk;
 
 const Color kGrey = Color::Rgb(190, 190, 190);
 

@@ -40,7 +40,7 @@ class CliTest : public ::testing::Test {
     caFile_ = dir_ + "/ca.pem";
     std::ofstream(caFile_) << "-----BEGIN CERTIFICATE-----\n";
   }
-  keldrim::testing::TempDir temp_;
+  keldrim::test::TempDir temp_;
   std::string dir_, caFile_;
 };
 

@@ -28,6 +28,7 @@
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/menu_controller1.h"
+#include "tests/app/offline_main_scene.h"
 
 namespace keldrim {
 namespace {
@@ -86,11 +87,7 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
   services.clock = &clock;
   services.random = &random;
   Runtime runtime(services);
-  runtime.RegisterScene("Main", [](Runtime& rt) {
-    AppSettings settings;
-    settings.ttsHost = "127.0.0.1:9";
-    return BuildMainScene(rt, settings, false);
-  });
+  test::RegisterOfflineMainScene(runtime);
   runtime.LoadScene("Main");
   runtime.Frame(kDt);
   backend->DrawIfNeeded(runtime, true);

@@ -17,10 +17,10 @@
 namespace keldrim {
 namespace {
 
-using testing::Frame;
-using testing::IsBlack;
-using testing::IsGreen;
-using testing::IsRed;
+using test::Frame;
+using test::IsBlack;
+using test::IsGreen;
+using test::IsRed;
 
 constexpr double kDt = 1.0 / 60;
 
@@ -102,7 +102,7 @@ std::unique_ptr<Scene> Build(Runtime& rt, TestScene& t) {
 class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    backend = testing::OpenBackend();
+    backend = test::OpenBackend();
     ASSERT_TRUE(backend);
     runtime.RegisterScene("Test", [this](Runtime& rt) { return Build(rt, t); });
     runtime.LoadScene("Test");
@@ -268,7 +268,7 @@ TEST_F(SdlBackendTest, TypedTextReachesTheFocusedInput) {
 }
 
 TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
-  keldrim::testing::TempDir dir;
+  keldrim::test::TempDir dir;
   std::string path = (dir.Path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(backend->SavePng(path, &error)) << error;
@@ -280,7 +280,7 @@ TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
 }
 
 TEST(SdlBackendWindow, LetterboxesAWindowOfAnotherShape) {
-  auto backend = testing::OpenBackend(800, 800);
+  auto backend = test::OpenBackend(800, 800);
   ASSERT_TRUE(backend);
   Runtime runtime;
   runtime.RegisterScene("White", [](Runtime& rt) {

@@ -10,10 +10,10 @@
 #include "tests/speech/speech_fixture.h"
 #include "tests/web_audio/refusing_port.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 namespace {
 
-using testing::RefusingPort;
+using test::RefusingPort;
 
 enum class Endpoint { Refusing, OtherCa, ServerMode };
 
@@ -44,10 +44,10 @@ class SpeechFailureTest : public ::testing::TestWithParam<BadAnswer> {};
 
 TEST_P(SpeechFailureTest, PlaysOnlyWhatArrivedAndTheReceiverCyclesOn) {
   const BadAnswer& c = GetParam();
-  std::optional<testing::TtsTestServer> server;
+  std::optional<test::TtsTestServer> server;
   RefusingPort refusing;
-  testing::TempDir otherCa;
-  ASSERT_TRUE(testing::MakeTestCertificates(otherCa.Path()));
+  test::TempDir otherCa;
+  ASSERT_TRUE(test::MakeTestCertificates(otherCa.Path()));
 
   SpeechRigOptions options;
   options.web.caFile = (otherCa.Path() / "ca.pem").string();
@@ -122,4 +122,4 @@ std::string CaseName(const ::testing::TestParamInfo<BadAnswer>& p) { return p.pa
 INSTANTIATE_TEST_SUITE_P(BadAnswers, SpeechFailureTest, ::testing::ValuesIn(kBadAnswers), CaseName);
 
 }  // namespace
-}  // namespace keldrim::speech
+}  // namespace keldrim::test
