@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Checks that every source file includes only what its layer may (tools/layers.txt).
+
+    tools/check_layers.py [--rules FILE] ROOT   lists each include a layer may not make;
+                                                exit status 1 when there is one
+    tools/check_layers.py --self-test           runs the check on a made-up tree with
+                                                known faults and compares what it finds
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+STANDARD_NAME = re.compile(r"[a-z_0-9]+")
+UNCHECKED = "-"
+
+
+class Rules:
+    def __init__(self, path):
+        self.folders = []  # (pattern parts, layer)
+        self.rules = {}  # layer -> (system policy, set of layers or {"*"})
+        with open(path, encoding="utf-8") as f:
+            for number, raw in enumerate(f, 1):
+                words = raw.split("#", 1)[0].split()
+                if not words:
+                    continue
+                if words[0] == "folder" and len(words) == 3:
+                    self.folders.append((words[1].strip("/").split("/"), words[2]))
+                elif words[0] == "rule" and len(words) >= 3 and words[2] in ("std", "any"):
+                    self.rules[words[1]] = (words[2], set(words[3:]))
+                else:
+                    raise SystemExit(f"{path}:{number}: cannot read this line: {raw.strip()}")
+        for layer in {layer for _, layer in self.folders} - {UNCHECKED}:
+            if layer not in self.rules:
+                raise SystemExit(f"{path}: layer '{layer}' has folders but no rule")
+
+    def layer_of(self, relative):
+        """The layer of a path relative to the root; None for a file at the top level."""
+        parts = relative.split("/")[:-1]  # the folders the file sits in
+        best, best_score = None, None
+        for pattern, layer in self.folders:
+            if len(pattern) > len(parts):
+                continue
+            if all(p == "*" or p == q for p, q in zip(pattern, parts)):
+                # Deeper patterns win; at the same depth a name beats a wildcard.
+                score = (len(pattern), sum(p != "*" for p in pattern))
+                if best_score is None or score > best_score:
+                    best, best_score = layer, score
+        return best
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        # Hidden folders and build trees (wherever they sit) hold no sources of ours.
+        dirs[:] = sorted(
+            d for d in dirs
+            if not d.startswith(".") and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
+        )
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def resolve(root, relative, target):
+    """The project path a quoted include names, or None when it is not in the tree."""
+    for base in (os.path.dirname(relative), ""):
+        candidate = os.path.normpath(os.path.join(base, target)).replace(os.sep, "/")
+        if not candidate.startswith("../") and os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def check(root, rules):
+    """Yields (file, line number, included name, why) for each include its layer may not make."""
+    for relative in source_files(root):
+        layer = rules.layer_of(relative)
+        if layer is None or layer == UNCHECKED:
+            continue
+        system, may = rules.rules[layer]
+        with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
+            lines = f.readlines()
+        for number, line in enumerate(lines, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quote, target = match.groups()
+            project = resolve(root, relative, target) if quote == '"' else None
+            if project is None:
+                if system == "std" and not STANDARD_NAME.fullmatch(target):
+                    yield relative, number, target, f"{layer} may include only standard headers"
+                continue
+            other = rules.layer_of(project) or UNCHECKED
+            if "*" not in may and other not in may:
+                yield relative, number, target, f"{layer} may not include {other} ({project})"
+
+
+def run(root, rules_path):
+    faults = list(check(root, Rules(rules_path)))
+    for relative, number, target, why in faults:
+        print(f"{relative}:{number}: includes {target}: {why}")
+    if faults:
+        print(f"{len(faults)} include(s) across layers; see {os.path.relpath(rules_path, root)}")
+    return 1 if faults else 0
+
+
+# A made-up tree: the includes marked "bad" must be found, and nothing else.
+SELF_TEST_TREE = {
+    "platform/log.h": [],
+    "platform/runtime.cpp": ["<cmath>", '"platform/log.h"', 'bad "core/itc_mod.h"',
+                             'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>', 'bad "app/settings.h"'],
+    "platform/sdl/sdl_backend.h": ["<SDL.h>", '"platform/log.h"', '"platform/sqlite/data_dir.h"'],
+    "platform/sqlite/data_dir.h": ["<sqlite3.h>"],
+    # A backend folder that is new: covered without a line of its own.
+    "platform/ads/house_ads.cpp": ["<SDL.h>", '"platform/log.h"', 'bad "screens/loading.h"',
+                                   'bad "app/settings.h"', 'bad "widgets/knob.h"'],
+    "core/itc_mod.h": ["<vector>", '"platform/log.h"', '"ads/ad_service.h"'],
+    "core/bad.cpp": ['bad <SDL.h>', 'bad <curl/curl.h>', 'bad <sqlite3.h>', 'bad <unicode/locid.h>',
+                     'bad "platform/sdl/sdl_backend.h"', 'bad "app/settings.h"',
+                     'bad "tests/rig.h"', 'bad "../app/settings.h"', '"local.h"'],
+    "core/local.h": [],
+    "ads/ad_service.h": ['"platform/log.h"'],
+    "widgets/knob.h": ['"platform/log.h"', 'bad "platform/ads/house_ads.cpp"', 'bad <mpg123.h>'],
+    "screens/loading.h": [],
+    # A component folder that is new.
+    "archive/archive.cpp": ['"core/itc_mod.h"', 'bad <sqlite3.h>'],
+    "app/settings.h": ["<CLI/CLI.hpp>", '"platform/sdl/sdl_backend.h"', '"core/itc_mod.h"'],
+    "tests/rig.h": ["<SDL.h>", '"app/settings.h"'],
+    "build/CMakeCache.txt": None,
+    "build/core/generated.cpp": ["<SDL.h>"],
+}
+
+
+def self_test(rules_path):
+    with tempfile.TemporaryDirectory() as root:
+        expected = set()
+        for relative, includes in SELF_TEST_TREE.items():
+            path = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                for number, include in enumerate(includes or [], 1):
+                    bad = include.startswith("bad ")
+                    target = include[4:] if bad else include
+                    f.write(f"#include {target}\n")
+                    if bad:
+                        expected.add((relative, number, target[1:-1]))
+        found = {(r, n, t) for r, n, t, _ in check(root, Rules(rules_path))}
+    for fault in sorted(expected - found):
+        print("not found: %s:%d includes %s" % fault)
+    for fault in sorted(found - expected):
+        print("found but allowed: %s:%d includes %s" % fault)
+    if expected == found:
+        print(f"the check finds all {len(expected)} faults of the made-up tree and nothing else")
+        return 0
+    return 1
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("root", nargs="?", default=os.path.dirname(here))
+    parser.add_argument("--rules", default=os.path.join(here, "layers.txt"))
+    parser.add_argument("--self-test", action="store_true")
+    args = parser.parse_args()
+    if args.self_test:
+        return self_test(args.rules)
+    return run(os.path.abspath(args.root), args.rules)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
