@@ -70,8 +70,7 @@ TEST_F(Mpg123DecoderTest, NativeRateBodiesKeepTheirLength) {
   std::ofstream(dir.Path() / "w.txt") << "receiver";
   auto wav = (dir.Path() / "w.wav").string();
   auto mp3 = (dir.Path() / "w.mp3").string();
-  ASSERT_EQ(test::RunProcess({"espeak-ng", "-w", wav, "-f", (dir.Path() / "w.txt").string()}),
-            0);
+  ASSERT_EQ(test::RunProcess({"espeak-ng", "-w", wav, "-f", (dir.Path() / "w.txt").string()}), 0);
   ASSERT_EQ(test::RunProcess({"lame", "--quiet", "--resample", "44.1", wav, mp3}), 0);
   ClipPtr clip = decoder_.DecodeMpeg(Bytes(test::ReadFileBytes(mp3)));
   ASSERT_TRUE(clip);
