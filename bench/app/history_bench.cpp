@@ -23,7 +23,7 @@
 #include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 constexpr double kDt = 1.0 / 60;
@@ -70,7 +70,7 @@ std::string MakeHistory(std::size_t bytes) {
 
 // A data folder whose store file holds the 50 MB history, made once per process.
 const std::filesystem::path& HistoryStoreFile() {
-  static test::TempDir dir;
+  static TempDir dir;
   static std::filesystem::path file = [] {
     std::filesystem::path f = StoreFileIn(dir.Path());
     auto store = OpenSqliteStore(f);
@@ -95,7 +95,7 @@ struct MainApp {
     Services s;
     s.store = store.get();
     runtime = std::make_unique<Runtime>(s);
-    test::RegisterOfflineMainScene(*runtime);
+    RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     runtime->Frame(kDt);
     itc = runtime->CurrentScene()->FindComponent<ITCmod>();
@@ -250,7 +250,7 @@ void BM_KnobDragFrame(benchmark::State& state) {
 BENCHMARK(BM_KnobDragFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -13,14 +13,8 @@
 #include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using test::CentreOf;
-using test::Named;
-using test::Receiver;
-using test::Tap;
-using test::Toggles;
 
 class MainSceneRun : public ::testing::Test {
  protected:
@@ -30,7 +24,7 @@ class MainSceneRun : public ::testing::Test {
         random(20261031),
         runtime(MakeServices()),
         driver(runtime) {
-    test::RegisterOfflineMainScene(runtime);
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
   }
@@ -50,7 +44,7 @@ class MainSceneRun : public ::testing::Test {
     driver.Step();
   }
 
-  test::TempDir dir;
+  TempDir dir;
   std::unique_ptr<KeyValueStore> store;
   FixedWallClock clock;
   SeededRandom random;
@@ -199,4 +193,4 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -20,11 +20,8 @@
 #include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using test::CentreOf;
-using test::Receiver;
 
 class MainSceneWindow : public ::testing::Test {
  protected:
@@ -40,7 +37,7 @@ class MainSceneWindow : public ::testing::Test {
     s.store = &store;
     s.random = &random;
     runtime = std::make_unique<Runtime>(s);
-    test::RegisterOfflineMainScene(*runtime);
+    RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     Frame();
   }
@@ -117,7 +114,7 @@ class MainSceneWindow : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
   }
 
-  test::TempDir dir;
+  TempDir dir;
   MemoryStore store;
   SeededRandom random{7};
   std::unique_ptr<SdlBackend> backend;
@@ -172,4 +169,4 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -13,12 +13,8 @@
 #include "platform/runtime.h"
 #include "tests/app/main_scene_rig.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using test::Named;
-using test::Receiver;
-using test::Toggles;
 
 AppSettings Settings() {
   AppSettings s;
@@ -202,4 +198,4 @@ TEST(MainScene, ScanningRaisesAndLowersTheMeter) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

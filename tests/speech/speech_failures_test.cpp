@@ -13,8 +13,6 @@
 namespace keldrim::test {
 namespace {
 
-using test::RefusingPort;
-
 enum class Endpoint { Refusing, OtherCa, ServerMode };
 
 struct BadAnswer {
@@ -44,10 +42,10 @@ class SpeechFailureTest : public ::testing::TestWithParam<BadAnswer> {};
 
 TEST_P(SpeechFailureTest, PlaysOnlyWhatArrivedAndTheReceiverCyclesOn) {
   const BadAnswer& c = GetParam();
-  std::optional<test::TtsTestServer> server;
+  std::optional<TtsTestServer> server;
   RefusingPort refusing;
-  test::TempDir otherCa;
-  ASSERT_TRUE(test::MakeTestCertificates(otherCa.Path()));
+  TempDir otherCa;
+  ASSERT_TRUE(MakeTestCertificates(otherCa.Path()));
 
   SpeechRigOptions options;
   options.web.caFile = (otherCa.Path() / "ca.pem").string();

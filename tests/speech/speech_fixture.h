@@ -22,7 +22,7 @@ inline int IndexOf(const std::string& word) {
   return static_cast<int>(it - v.begin());
 }
 
-inline SpeechRigOptions OptionsFor(const test::TtsTestServer& server, bool render = true) {
+inline SpeechRigOptions OptionsFor(const TtsTestServer& server, bool render = true) {
   SpeechRigOptions o;
   o.ttsHost = "127.0.0.1:" + std::to_string(server.Port());
   o.web.caFile = server.CaFile();
@@ -54,7 +54,7 @@ class SpeechTest : public ::testing::Test {
     ASSERT_TRUE(rig->StepUntil([&] { return !Itc()._as->IsPlaying(); }, 10));
   }
 
-  test::TtsTestServer server;
+  TtsTestServer server;
   std::unique_ptr<SpeechRig> rig;
 };
 

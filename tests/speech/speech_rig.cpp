@@ -140,7 +140,7 @@ bool SpeechRig::PowerOffAndWait() {
 }
 
 ClipPtr ExpectedClip(const std::string& word) {
-  std::vector<std::uint8_t> mp3 = test::MakeSpokenMp3(word);
+  std::vector<std::uint8_t> mp3 = MakeSpokenMp3(word);
   if (mp3.empty()) return nullptr;
   Mpg123Decoder decoder;
   return decoder.DecodeMpeg(mp3);
