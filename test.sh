@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Reads one attribute of the <testsuite> element of a JUnit report.
 attribute() {
-  sed -n -E "s/.*<testsuite [^>]*\\b$1=\"([0-9]+)\".*/\\1/p" "$2" | head -1
+  tr '\n\t' '  ' <"$2" | sed -n -E "s/.*<testsuite [^>]*\\b$1=\"([0-9]+)\".*/\\1/p"
 }
 
 for tree in build build-asan; do
