@@ -22,6 +22,7 @@ class Rules:
     def __init__(self, path):
         self.folders = []  # (pattern parts, layer)
         self.rules = {}  # layer -> (system policy, set of layers or {"*"})
+        self.allowed = {}  # layer -> system headers allowed beyond its policy
         with open(path, encoding="utf-8") as f:
             for number, raw in enumerate(f, 1):
                 words = raw.split("#", 1)[0].split()
@@ -31,6 +32,8 @@ class Rules:
                     self.folders.append((words[1].strip("/").split("/"), words[2]))
                 elif words[0] == "rule" and len(words) >= 3 and words[2] in ("std", "any"):
                     self.rules[words[1]] = (words[2], set(words[3:]))
+                elif words[0] == "allow" and len(words) >= 3:
+                    self.allowed.setdefault(words[1], set()).update(words[2:])
                 else:
                     raise SystemExit(f"{path}:{number}: cannot read this line: {raw.strip()}")
         for layer in {layer for _, layer in self.folders} - {UNCHECKED}:
@@ -57,7 +60,8 @@ def source_files(root):
         # Hidden folders and build trees (wherever they sit) hold no sources of ours.
         dirs[:] = sorted(
             d for d in dirs
-            if not d.startswith(".") and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
+            if not d.startswith(".")
+            and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
         )
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
@@ -89,7 +93,8 @@ def check(root, rules):
             quote, target = match.groups()
             project = resolve(root, relative, target) if quote == '"' else None
             if project is None:
-                if system == "std" and not STANDARD_NAME.fullmatch(target):
+                if (system == "std" and not STANDARD_NAME.fullmatch(target)
+                        and target not in rules.allowed.get(layer, ())):
                     yield relative, number, target, f"{layer} may include only standard headers"
                 continue
             other = rules.layer_of(project) or UNCHECKED
@@ -106,11 +111,14 @@ def run(root, rules_path):
     return 1 if faults else 0
 
 
-# A made-up tree: the includes marked "bad" must be found, and nothing else.
+# A made-up tree: the includes marked "bad" must be found, and nothing else. The rules are
+# the real ones and one line of its own, which lets the platform include <unistd.h>.
+SELF_TEST_ALLOW = "allow platform unistd.h\n"
 SELF_TEST_TREE = {
-    "platform/log.h": [],
+    "platform/log.h": ["<unistd.h>"],
     "platform/runtime.cpp": ["<cmath>", '"platform/log.h"', 'bad "core/itc_mod.h"',
-                             'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>', 'bad "app/settings.h"'],
+                             'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>',
+                             'bad "app/settings.h"'],
     "platform/sdl/sdl_backend.h": ["<SDL.h>", '"platform/log.h"', '"platform/sqlite/data_dir.h"'],
     "platform/sqlite/data_dir.h": ["<sqlite3.h>"],
     # A backend folder that is new: covered without a line of its own.
@@ -119,7 +127,8 @@ SELF_TEST_TREE = {
     "core/itc_mod.h": ["<vector>", '"platform/log.h"', '"ads/ad_service.h"'],
     "core/bad.cpp": ['bad <SDL.h>', 'bad <curl/curl.h>', 'bad <sqlite3.h>', 'bad <unicode/locid.h>',
                      'bad "platform/sdl/sdl_backend.h"', 'bad "app/settings.h"',
-                     'bad "tests/rig.h"', 'bad "../app/settings.h"', '"local.h"'],
+                     'bad "tests/rig.h"', 'bad "../app/settings.h"', '"local.h"',
+                     'bad <unistd.h>'],
     "core/local.h": [],
     "ads/ad_service.h": ['"platform/log.h"'],
     "widgets/knob.h": ['"platform/log.h"', 'bad "platform/ads/house_ads.cpp"', 'bad <mpg123.h>'],
@@ -146,7 +155,13 @@ def self_test(rules_path):
                     f.write(f"#include {target}\n")
                     if bad:
                         expected.add((relative, number, target[1:-1]))
-        found = {(r, n, t) for r, n, t, _ in check(root, Rules(rules_path))}
+        rules_copy = os.path.join(root, "tools", "layers.txt")
+        os.makedirs(os.path.dirname(rules_copy))
+        with open(rules_path, encoding="utf-8") as real:
+            rules_text = real.read()
+        with open(rules_copy, "w", encoding="utf-8") as f:
+            f.write(rules_text + SELF_TEST_ALLOW)
+        found = {(r, n, t) for r, n, t, _ in check(root, Rules(rules_copy))}
     for fault in sorted(expected - found):
         print("not found: %s:%d includes %s" % fault)
     for fault in sorted(found - expected):
