@@ -19,6 +19,7 @@
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace keldrim::test {
 namespace {
@@ -26,13 +27,8 @@ namespace {
 class MainSceneWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SdlOptions options;
-    options.width = 540;
-    options.height = 960;
-    std::string error;
-    backend = SdlBackend::Create(options, &error);
-    ASSERT_TRUE(backend) << error;
+    backend = OpenBackend(540, 960);
+    ASSERT_TRUE(backend);
     Services s;
     s.store = &store;
     s.random = &random;
