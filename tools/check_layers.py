@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Checks that every source file includes only what its layer may (tools/layers.txt).
+"""Checks that every file includes and links only what its layer may (tools/layers.txt).
 
-    tools/check_layers.py [--rules FILE] ROOT   lists each include a layer may not make;
-                                                exit status 1 when there is one
+    tools/check_layers.py [--rules FILE] ROOT   lists each include of a source file and each
+                                                project library a CMakeLists.txt links that
+                                                its layer may not; exit status 1 when there
+                                                is one
     tools/check_layers.py --self-test           runs the check on a made-up tree with
                                                 known faults and compares what it finds
 """
@@ -16,6 +18,8 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_NAME = re.compile(r"[a-z_0-9]+")
 UNCHECKED = "-"
+ADD_LIBRARY = re.compile(r"\badd_library\s*\(\s*([A-Za-z0-9_.+-]+)")
+LINK = re.compile(r"\btarget_link_libraries\s*\(([^)]*)\)")
 
 
 class Rules:
@@ -55,7 +59,8 @@ class Rules:
         return best
 
 
-def source_files(root):
+def tree_files(root, wanted):
+    """Paths relative to the root of the files whose name `wanted` accepts."""
     for folder, dirs, files in os.walk(root):
         # Hidden folders and build trees (wherever they sit) hold no sources of ours.
         dirs[:] = sorted(
@@ -64,7 +69,7 @@ def source_files(root):
             and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
         )
         for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
+            if wanted(name):
                 yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
@@ -77,16 +82,18 @@ def resolve(root, relative, target):
     return None
 
 
-def check(root, rules):
-    """Yields (file, line number, included name, why) for each include its layer may not make."""
-    for relative in source_files(root):
+def read(root, relative):
+    with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def check_includes(root, rules):
+    for relative in tree_files(root, lambda name: name.endswith(SOURCE_SUFFIXES)):
         layer = rules.layer_of(relative)
         if layer is None or layer == UNCHECKED:
             continue
         system, may = rules.rules[layer]
-        with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
-            lines = f.readlines()
-        for number, line in enumerate(lines, 1):
+        for number, line in enumerate(read(root, relative).splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -95,19 +102,53 @@ def check(root, rules):
             if project is None:
                 if (system == "std" and not STANDARD_NAME.fullmatch(target)
                         and target not in rules.allowed.get(layer, ())):
-                    yield relative, number, target, f"{layer} may include only standard headers"
+                    yield relative, number, target, (
+                        f"includes {target}: {layer} may include only standard headers")
                 continue
             other = rules.layer_of(project) or UNCHECKED
             if "*" not in may and other not in may:
-                yield relative, number, target, f"{layer} may not include {other} ({project})"
+                yield relative, number, target, (
+                    f"includes {target}: {layer} may not include {other} ({project})")
+
+
+def check_links(root, rules):
+    """The project libraries a layer's CMakeLists.txt links, against the same rules."""
+    texts = {}
+    for relative in tree_files(root, lambda name: name == "CMakeLists.txt"):
+        # Comments blanked out, so that offsets still give line numbers.
+        texts[relative] = re.sub(r"#[^\n]*", lambda m: " " * len(m.group()), read(root, relative))
+    owner = {m.group(1): relative for relative, text in texts.items()
+             for m in ADD_LIBRARY.finditer(text)}
+    for relative, text in texts.items():
+        layer = rules.layer_of(relative)
+        if layer is None or layer == UNCHECKED or "*" in rules.rules[layer][1]:
+            continue
+        may = rules.rules[layer][1]
+        for call in LINK.finditer(text):
+            for word in list(re.finditer(r"\S+", call.group(1)))[1:]:  # the first: the target
+                name = word.group()
+                # Libraries of the top-level file (the warning flags) are build settings.
+                other = rules.layer_of(owner[name]) if name in owner else None
+                if other is not None and other not in may:
+                    number = text.count("\n", 0, call.start(1) + word.start()) + 1
+                    yield relative, number, name, (
+                        f"links {name}: {layer} may not link {other} ({owner[name]})")
+
+
+def check(root, rules):
+    """Yields (file, line number, name, what is wrong) for each include or link a layer may
+    not make."""
+    yield from check_includes(root, rules)
+    yield from check_links(root, rules)
 
 
 def run(root, rules_path):
     faults = list(check(root, Rules(rules_path)))
-    for relative, number, target, why in faults:
-        print(f"{relative}:{number}: includes {target}: {why}")
+    for relative, number, _, why in faults:
+        print(f"{relative}:{number}: {why}")
     if faults:
-        print(f"{len(faults)} include(s) across layers; see {os.path.relpath(rules_path, root)}")
+        print(f"{len(faults)} include(s) or link(s) across layers; see "
+              f"{os.path.relpath(rules_path, root)}")
     return 1 if faults else 0
 
 
@@ -141,10 +182,49 @@ SELF_TEST_TREE = {
     "build/core/generated.cpp": ["<SDL.h>"],
 }
 
+# Build files of the made-up tree: a line marked "# bad NAME" links NAME against the rules.
+SELF_TEST_CMAKE = {
+    "CMakeLists.txt": "add_library(keldrim_warnings INTERFACE)\n",
+    "platform/CMakeLists.txt": (
+        "add_library(keldrim_platform STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_platform PUBLIC keldrim_warnings\n"
+        "  keldrim_core)  # bad keldrim_core\n"),
+    "platform/sdl/CMakeLists.txt": (
+        "add_library(keldrim_sdl STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_sdl PUBLIC keldrim_platform keldrim_sqlite\n"
+        "  PRIVATE PkgConfig::SDL2 keldrim_warnings)\n"),
+    "platform/sqlite/CMakeLists.txt": "add_library(keldrim_sqlite STATIC a.cpp)\n",
+    "core/CMakeLists.txt": (
+        "add_library(keldrim_core STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_core PUBLIC keldrim_platform keldrim_ads\n"
+        "  keldrim_sdl  # bad keldrim_sdl\n"
+        "  PRIVATE keldrim_app)  # bad keldrim_app\n"),
+    "ads/CMakeLists.txt": "add_library(keldrim_ads INTERFACE)\n",
+    "app/CMakeLists.txt": (
+        "add_library(keldrim_app STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_app PUBLIC keldrim_core keldrim_sdl)\n"),
+    "tests/CMakeLists.txt": (
+        "add_library(keldrim_rig STATIC rig.cpp)\n"
+        "target_link_libraries(keldrim_rig PUBLIC keldrim_app keldrim_sdl)\n"),
+    "widgets/CMakeLists.txt": (
+        "add_library(keldrim_widgets STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_widgets PUBLIC keldrim_rig)  # bad keldrim_rig\n"),
+    # A build tree's files are never read.
+    "build/core/CMakeLists.txt": "target_link_libraries(keldrim_core PUBLIC keldrim_sdl)\n",
+}
+
 
 def self_test(rules_path):
     with tempfile.TemporaryDirectory() as root:
         expected = set()
+        for relative, text in SELF_TEST_CMAKE.items():
+            path = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            for number, line in enumerate(text.splitlines(), 1):
+                if "# bad " in line:
+                    expected.add((relative, number, line.split("# bad ", 1)[1].strip()))
         for relative, includes in SELF_TEST_TREE.items():
             path = os.path.join(root, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -163,9 +243,9 @@ def self_test(rules_path):
             f.write(rules_text + SELF_TEST_ALLOW)
         found = {(r, n, t) for r, n, t, _ in check(root, Rules(rules_copy))}
     for fault in sorted(expected - found):
-        print("not found: %s:%d includes %s" % fault)
+        print("not found: %s:%d %s" % fault)
     for fault in sorted(found - expected):
-        print("found but allowed: %s:%d includes %s" % fault)
+        print("found but allowed: %s:%d %s" % fault)
     if expected == found:
         print(f"the check finds all {len(expected)} faults of the made-up tree and nothing else")
         return 0
