@@ -1,33 +1,49 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, then a bounded fuzz run.
+# KELDRIM_WERROR=ON builds with warnings as errors (CI does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/tools/setup.sh"
 jobs=$(nproc)
-"$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$root/tools/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKELDRIM_SANITIZE=ON -DKELDRIM_BENCH=OFF
+werror=-DKELDRIM_WERROR=${KELDRIM_WERROR:-OFF}
+"$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+"$root/tools/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKELDRIM_SANITIZE=ON \
+  -DKELDRIM_BENCH=OFF "$werror"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 passed=0
 failed=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Reads one attribute of the <testsuite> element of a JUnit report.
+attribute() {
+  tr '\n\t' '  ' <"$2" | sed -n -E "s/.*<testsuite [^>]*\\b$1=\"([0-9]+)\".*/\\1/p"
+}
+
 for tree in build build-asan; do
   echo "== tests ($tree)"
-  ctest --test-dir "$root/$tree" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=1
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
-  if [ -z "$summary" ]; then
+  report=$work/$tree.xml
+  # Pass or fail is ctest's exit status; the report only gives the figures to print.
+  if ! ctest --test-dir "$root/$tree" --output-on-failure -j "$jobs" --output-junit "$report"; then
     status=1
-  else
-    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
   fi
+  total=$(attribute tests "$report" 2>/dev/null || true)
+  bad=$(attribute failures "$report" 2>/dev/null || true)
+  skipped=$(attribute skipped "$report" 2>/dev/null || true)
+  if [ -z "$total" ] || [ -z "$bad" ]; then
+    echo "no test report from ctest in $tree"
+    status=1
+    failed=$((failed + 1))
+    continue
+  fi
+  passed=$((passed + total - bad - ${skipped:-0}))
+  failed=$((failed + bad))
 done
 echo "== fuzz run of the response-to-audio path (bounded)"
+log=$work/fuzz.log
 if "$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
   tail -3 "$log"
   passed=$((passed + 1))

@@ -56,12 +56,6 @@ void AddScanning(AnimationPlayer& player, const ScanParts& parts) {
     down.tracks.push_back(
         Track(parts.line, AnimProperty::Alpha, {{0, 0.35f}, {kScanDownSeconds, 0}}));
   }
-  if (parts.glow) {
-    up.tracks.push_back(
-        Track(parts.glow, AnimProperty::Alpha, {{0, 0}, {kScanUpSeconds, parts.glowAlpha}}));
-    down.tracks.push_back(
-        Track(parts.glow, AnimProperty::Alpha, {{0, parts.glowAlpha}, {kScanDownSeconds, 0}}));
-  }
   player.AddState("ScanningUp", std::move(up));
   player.AddState("ScanningDown", std::move(down));
 }

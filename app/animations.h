@@ -25,14 +25,12 @@ struct CoverPlate {
 void AddPlateOpen(AnimationPlayer& player, const CoverPlate& plate);
 
 // Adds "ScanningUp" and "ScanningDown": `meter` fills 0 -> 1 (and back), `line` rises from
-// `lineFrom` to `lineTo` (its y in its parent) while `glow` fades in, and both return.
+// `lineFrom` to `lineTo` (its y in its parent) and fades in, and both return.
 struct ScanParts {
   FillImage* meter = nullptr;
   Element* line = nullptr;
   float lineFrom = 0;
   float lineTo = 0;
-  Element* glow = nullptr;
-  float glowAlpha = 0.5f;
 };
 void AddScanning(AnimationPlayer& player, const ScanParts& parts);
 

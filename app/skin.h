@@ -25,7 +25,6 @@ inline constexpr Color kLcdGhost = Color::Rgb(22, 46, 29);
 inline constexpr Color kLcdBright = Color::Rgb(130, 255, 160);
 inline constexpr Color kLcdMid = Color::Rgb(84, 190, 110);
 inline constexpr Color kLcdDim = Color::Rgb(52, 122, 72);
-inline constexpr Color kLcdFaint = Color::Rgb(44, 96, 58);
 inline constexpr Color kLegend = Color::Rgb(156, 162, 172);
 inline constexpr Color kLegendDim = Color::Rgb(104, 110, 120);
 inline constexpr Color kKey = Color::Rgb(58, 62, 70);

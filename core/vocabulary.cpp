@@ -8,6 +8,8 @@
 namespace keldrim {
 
 const std::vector<std::string>& Vocabulary() {
+  // Ten entries a row, each row marked with the index of its first: kept as written.
+  // clang-format off
   static const std::vector<std::string> words = {
       "the", "of", "to", "and", "a", "in", "is", "it", "you", "that",  // 0
       "he", "was", "for", "on", "are", "with", "as", "I", "his", "they",  // 10
@@ -155,6 +157,7 @@ const std::vector<std::string>& Vocabulary() {
       "rabbit", "footstep", "footsteps", "drink", "alcohol", "cutting", "stabbed", "stabbing", "gun", "spear",  // 1430
       "fork", "spoon", "knock", "sound",  // 1440
   };
+  // clang-format on
   return words;
 }
 

@@ -254,7 +254,6 @@ class AnimationPlayer : public Element {
   void SetTrigger(std::string_view trigger);  // unknown triggers are ignored
   void Play(std::string_view state);          // plays from its start; unknown: ignored
   const std::string& CurrentState() const { return current_; }
-  float StateTime() const { return time_; }
   bool IsRunning() const { return running_; }
   // History of triggers and states played, oldest first (tests read it).
   const std::vector<std::string>& Played() const { return played_; }

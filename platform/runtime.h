@@ -118,7 +118,6 @@ class FrameDriver {
   void RunFor(double seconds);
   // Steps until `done()` holds or `maxSeconds` have passed; true when it held.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds);
-  double FrameSeconds() const { return dt_; }
 
  private:
   Runtime& runtime_;

@@ -54,7 +54,6 @@ class Sequence {
   Sequence(const Sequence&) = delete;
   Sequence& operator=(const Sequence&) = delete;
   ~Sequence();
-  bool Valid() const { return static_cast<bool>(handle_); }
   // Hands the coroutine over to the scheduler.
   Handle Release() {
     Handle h = handle_;

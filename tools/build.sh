@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one build tree: tools/build.sh DIR [cmake options...]
+# Configures and builds one build tree: tools/build.sh DIR [cmake options...]
+# A tree is configured when it has never been, and again whenever an option given here
+# differs from what its cache holds, so options passed later are never silently ignored.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 shift
-if [ ! -f "$root/$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
+tree=$root/$dir
+cache=$tree/CMakeCache.txt
+
+# True when every option is a -DNAME[:TYPE]=VALUE that the cache already holds.
+cached() {
+  local option name value line
+  for option in "$@"; do
+    [[ $option =~ ^-D([A-Za-z0-9_]+)(:[A-Za-z]+)?=(.*)$ ]] || return 1
+    name=${BASH_REMATCH[1]}
+    value=${BASH_REMATCH[3]}
+    line=$(grep -m1 -E "^${name}:[A-Za-z]+=" "$cache") || return 1
+    [ "${line#*=}" = "$value" ] || return 1
+  done
+}
+
+if [ ! -f "$tree/build.ninja" ] || [ ! -f "$cache" ] || ! cached "$@"; then
+  cmake -S "$root" -B "$tree" -G Ninja "$@"
 fi
-cmake --build "$root/$dir" -j "$(nproc)"
+cmake --build "$tree" -j "$(nproc)"

@@ -17,7 +17,7 @@
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 constexpr double kDt = 1.0 / 60;
@@ -184,7 +184,7 @@ void BM_AppPeakRss(benchmark::State& state) {
 BENCHMARK(BM_AppPeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -3,7 +3,6 @@
 // panel, and full draws of the scene. Targets: load and first draw < 150 ms, a frame of
 // the open history panel < 2 ms.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,8 +20,10 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "screens/menu_controller1.h"
+#include "tests/app/offline_main_scene.h"
+#include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 constexpr double kDt = 1.0 / 60;
@@ -31,24 +32,6 @@ constexpr std::size_t kHistoryBytes = 50u * 1000 * 1000;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "keldrim-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A history as the receiver writes it: sessions that open with the power-on record,
 // then word records "date time: word", and close with the power-off record.
@@ -112,11 +95,7 @@ struct MainApp {
     Services s;
     s.store = store.get();
     runtime = std::make_unique<Runtime>(s);
-    runtime->RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     runtime->Frame(kDt);
     itc = runtime->CurrentScene()->FindComponent<ITCmod>();
@@ -271,7 +250,7 @@ void BM_KnobDragFrame(benchmark::State& state) {
 BENCHMARK(BM_KnobDragFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

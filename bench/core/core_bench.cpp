@@ -6,20 +6,16 @@
 #include <string>
 
 #include "platform/scene.h"
+#include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 
 namespace keldrim::test {
 namespace {
 
-struct TempDir {
-  std::filesystem::path path = MakeTempDir();
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
 // The receiver on, between two steps of a word cycle: the frame step's common case.
 void BM_TickWhileOn(benchmark::State& state) {
   TempDir dir;
-  ReceiverRig rig(dir.path / "store.sqlite");
+  ReceiverRig rig(dir.Path() / "store.sqlite");
   rig.SetSession("bench");
   rig.random.QueueCycle(99, 0);
   rig.PowerOn();
@@ -32,7 +28,7 @@ BENCHMARK(BM_TickWhileOn);
 // One whole runtime frame with the receiver on, for comparison.
 void BM_FrameWhileOn(benchmark::State& state) {
   TempDir dir;
-  ReceiverRig rig(dir.path / "store.sqlite");
+  ReceiverRig rig(dir.Path() / "store.sqlite");
   rig.SetSession("bench");
   rig.random.QueueCycle(99, 0);
   rig.PowerOn();
@@ -44,7 +40,7 @@ BENCHMARK(BM_FrameWhileOn);
 // 100,000 word records appended to the history (list and text), as the cycle does.
 void BM_AddText100k(benchmark::State& state) {
   TempDir dir;
-  ReceiverRig rig(dir.path / "store.sqlite");
+  ReceiverRig rig(dir.Path() / "store.sqlite");
   const std::string record = "03/07/2024 2:05:09 PM: Thanksgiving";
   for (auto _ : state) {
     state.PauseTiming();
@@ -63,7 +59,7 @@ BENCHMARK(BM_AddText100k)->Unit(benchmark::kMillisecond);
 // A 50 MB history restored from the store file into the label.
 void BM_LoadSession50MB(benchmark::State& state) {
   TempDir dir;
-  ReceiverRig rig(dir.path / "store.sqlite");
+  ReceiverRig rig(dir.Path() / "store.sqlite");
   std::string text;
   const std::string line = "03/07/2024 2:05:09 PM: Thanksgiving\n";
   while (text.size() < 50u * 1000 * 1000) text += line;

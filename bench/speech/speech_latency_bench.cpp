@@ -27,13 +27,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using keldrim::speech::SpeechRig;
+using keldrim::test::SpeechRig;
 
 constexpr const char* kWord = "together";
 constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
 
 struct Endpoint {
-  keldrim::testing::TtsTestServer server;
+  keldrim::test::TtsTestServer server;
   std::unique_ptr<SpeechRig> rig;
   std::string error;
 };
@@ -90,7 +90,7 @@ Endpoint& Shared() {
       made->error = "speech test server: " + made->server.StartError();
       return made;
     }
-    keldrim::speech::SpeechRigOptions o;
+    keldrim::test::SpeechRigOptions o;
     o.ttsHost = "127.0.0.1:" + std::to_string(made->server.Port());
     o.web.caFile = made->server.CaFile();
     o.renderEachFrame = false;  // the bench renders itself, as fast as it can
@@ -135,7 +135,7 @@ void BM_ShownWordToFirstSample_Unpaced(benchmark::State& state) {
 }
 
 void BM_DecodeSpokenWord(benchmark::State& state) {
-  keldrim::bench::TimeDecode(state, keldrim::testing::MakeSpokenMp3(kWord));
+  keldrim::bench::TimeDecode(state, keldrim::test::MakeSpokenMp3(kWord));
 }
 
 BENCHMARK(BM_ShownWordToFirstSample_60Hz)

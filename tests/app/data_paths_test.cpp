@@ -8,13 +8,13 @@
 
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(DataPathsTest, InstalledShareFolderThenBuildCopyThenNothing) {
-  testing::TempDir tmp;
+  TempDir tmp;
   const fs::path prefix = tmp.Path() / "prefix";
   const fs::path bin = prefix / "bin";
   fs::create_directories(bin);
@@ -47,4 +47,4 @@ TEST(DataPathsTest, FileUrlEncodesWhatAUrlCannotHold) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

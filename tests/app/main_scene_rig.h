@@ -12,7 +12,7 @@
 #include "platform/scene.h"
 #include "screens/menu_controller1.h"
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 inline ITCmod& Receiver(const Scene& scene) {
   ITCmod* itc = scene.FindComponent<ITCmod>();
@@ -48,4 +48,4 @@ inline Element& Named(const Scene& scene, std::string_view name) {
   return *e;
 }
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

@@ -10,16 +10,11 @@
 #include "platform/random.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::CentreOf;
-using testing::Named;
-using testing::Receiver;
-using testing::Tap;
-using testing::Toggles;
 
 class MainSceneRun : public ::testing::Test {
  protected:
@@ -29,10 +24,7 @@ class MainSceneRun : public ::testing::Test {
         random(20261031),
         runtime(MakeServices()),
         driver(runtime) {
-    AppSettings settings;
-    settings.ttsHost = "127.0.0.1:9";
-    runtime.RegisterScene("Main",
-                          [settings](Runtime& rt) { return BuildMainScene(rt, settings, false); });
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
   }
@@ -52,7 +44,7 @@ class MainSceneRun : public ::testing::Test {
     driver.Step();
   }
 
-  testing::TempDir dir;
+  TempDir dir;
   std::unique_ptr<KeyValueStore> store;
   FixedWallClock clock;
   SeededRandom random;
@@ -201,4 +193,4 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -17,33 +17,23 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
+#include "tests/sdl/sdl_test_support.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::CentreOf;
-using testing::Receiver;
 
 class MainSceneWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SdlOptions options;
-    options.width = 540;
-    options.height = 960;
-    std::string error;
-    backend = SdlBackend::Create(options, &error);
-    ASSERT_TRUE(backend) << error;
+    backend = OpenBackend(540, 960);
+    ASSERT_TRUE(backend);
     Services s;
     s.store = &store;
     s.random = &random;
     runtime = std::make_unique<Runtime>(s);
-    runtime->RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(*runtime);
     runtime->LoadScene("Main");
     Frame();
   }
@@ -120,7 +110,7 @@ class MainSceneWindow : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
   }
 
-  testing::TempDir dir;
+  TempDir dir;
   MemoryStore store;
   SeededRandom random{7};
   std::unique_ptr<SdlBackend> backend;
@@ -175,4 +165,4 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -13,12 +13,8 @@
 #include "platform/runtime.h"
 #include "tests/app/main_scene_rig.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::Named;
-using testing::Receiver;
-using testing::Toggles;
 
 AppSettings Settings() {
   AppSettings s;
@@ -202,4 +198,4 @@ TEST(MainScene, ScanningRaisesAndLowersTheMeter) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -9,7 +9,7 @@
 
 #include "app/sounds.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 // Zero crossings per second of the left channel over [from, to) (fractions of the clip):
@@ -78,4 +78,4 @@ TEST(PanelSounds, AreAudibleTimedAndClickFree) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

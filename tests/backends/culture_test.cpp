@@ -7,7 +7,7 @@
 
 #include "platform/culture.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 Culture Dotted() {
@@ -136,4 +136,4 @@ TEST(SystemWallClockTest, ReadsAPlausibleLocalTime) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -8,17 +8,17 @@
 
 #include "tests/backends/saved_environment.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 class DataDirTest : public ::testing::Test {
  protected:
   static void Put(const char* name, const std::optional<std::string>& value) {
-    testing::PutEnv(name, value);
+    PutEnv(name, value);
   }
 
  private:
-  testing::SavedEnvironment saved_{"XDG_DATA_HOME", "HOME"};
+  SavedEnvironment saved_{"XDG_DATA_HOME", "HOME"};
 };
 
 TEST_F(DataDirTest, PrefersXdgDataHomeThenTheHomeFolder) {
@@ -39,4 +39,4 @@ TEST_F(DataDirTest, StoreFileLivesInTheDataFolder) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "tests/backends/saved_environment.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 const LocalDateTime kMorning{2026, 3, 7, 0, 5, 9};
@@ -135,11 +135,11 @@ TEST(DateSeparatorFromPatternTest, Table) {
 class LocaleEnvironment : public ::testing::Test {
  protected:
   static void Put(const char* name, const std::optional<std::string>& value) {
-    testing::PutEnv(name, value);
+    PutEnv(name, value);
   }
 
  private:
-  testing::SavedEnvironment saved_{"LC_ALL", "LC_TIME", "LANG"};
+  SavedEnvironment saved_{"LC_ALL", "LC_TIME", "LANG"};
 };
 
 TEST_F(LocaleEnvironment, PrecedenceTable) {
@@ -180,4 +180,4 @@ TEST_F(LocaleEnvironment, LcTimeDecidesEvenWhenTheDefaultLocaleDiffers) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

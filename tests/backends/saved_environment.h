@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 // Sets `name` to `value`, or removes it when `value` is empty (an empty string stays set).
 inline void PutEnv(const char* name, const std::optional<std::string>& value) {
@@ -39,4 +39,4 @@ class SavedEnvironment {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

@@ -14,11 +14,10 @@
 #include "platform/log.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -275,4 +274,4 @@ TEST(SqliteStoreTest, AFailedWriteReturnsFalseWarnsAndKeepsTheOldValue) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

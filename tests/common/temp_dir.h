@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 class TempDir {
  public:
@@ -26,4 +26,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

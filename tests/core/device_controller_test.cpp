@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 
 namespace keldrim::test {
@@ -14,9 +15,9 @@ namespace {
 
 class DeviceControllerTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = MakeTempDir();
+  TempDir temp;
+  std::filesystem::path dir = temp.Path();
   std::filesystem::path file = dir / "store.sqlite";
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 const char* kOnRecord =

@@ -1,7 +1,6 @@
 #include "tests/core/receiver_rig.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 
@@ -66,13 +65,6 @@ Culture UsCulture() {
   c.pmDesignator = "PM";
   c.decimalSeparator = ".";
   return c;
-}
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "keldrim-core-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (!made) throw std::runtime_error("mkdtemp failed");
-  return made;
 }
 
 namespace {

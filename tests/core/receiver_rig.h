@@ -20,9 +20,6 @@ namespace keldrim::test {
 class ScriptedRandom final : public RandomSource {
  public:
   int Range(int low, int high) override;
-  void Queue(std::vector<int> values) {
-    values_.insert(values_.end(), values.begin(), values.end());
-  }
   // One word cycle's draws: delay, outcome, then five candidate indices.
   void QueueCycle(int delay, int outcome, std::vector<int> words = {0, 0, 0, 0, 0});
   std::vector<std::pair<int, int>> calls;
@@ -131,8 +128,5 @@ class ReceiverRig {
   ITCmod* itc = nullptr;
   AdService* adService = nullptr;
 };
-
-// A fresh directory for one test's files.
-std::filesystem::path MakeTempDir();
 
 }  // namespace keldrim::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 
 namespace keldrim::test {
@@ -13,9 +14,9 @@ namespace {
 
 class ScanIndicatorTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = MakeTempDir();
+  TempDir temp;
+  std::filesystem::path dir = temp.Path();
   std::filesystem::path file = dir / "store.sqlite";
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(ScanIndicatorTest, NoDelayChangesNoLamp) {

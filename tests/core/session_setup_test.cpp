@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene.h"
+#include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 
 namespace keldrim::test {
@@ -14,9 +15,9 @@ const char* kPrompt = "NEW SESSION\n\n<size=43>Choose a session name below:</siz
 
 class SessionSetupTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = MakeTempDir();
+  TempDir temp;
+  std::filesystem::path dir = temp.Path();
   std::filesystem::path file = dir / "store.sqlite";
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(SessionSetupTest, PowerButtonUnusableUntilPanelConfirmedOrClosed) {

@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 
 namespace keldrim::test {
@@ -47,13 +48,11 @@ TEST(TtsEncodingTest, QueryEncoding) {
 
 class SpeechTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = MakeTempDir();
+  TempDir temp;
+  std::filesystem::path dir = temp.Path();
   std::unique_ptr<ReceiverRig> rig = std::make_unique<ReceiverRig>(dir / "store.sqlite");
   ITCmod& m = *rig->itc;
-  void TearDown() override {
-    rig.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { rig.reset(); }
   // Queues cycles that show the given vocabulary entries one after another (no scan).
   void QueueWords(std::vector<int> indices) {
     for (int i : indices) rig->random.QueueCycle(0, 1, {i, 0, 0, 0, 0});

@@ -10,10 +10,8 @@
 #include "screens/loading.h"
 #include "tests/screens/recording_ad_sdk.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using fakes::RecordingAdSdk;
 
 const Vec2 kCentre{Scene::kCanvasWidth / 2, Scene::kCanvasHeight / 2};
 
@@ -127,4 +125,4 @@ TEST_F(LoadingSceneTest, WithoutTheLoadingBarItWaitsForThePress) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -11,10 +11,8 @@
 #include "platform/scene.h"
 #include "tests/screens/recording_ad_sdk.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using fakes::RecordingAdSdk;
 
 const Color kGrey = Color::Rgb(190, 190, 190);
 
@@ -301,4 +299,4 @@ TEST_F(LoadingTest, TheLoadButtonShowsTheInterstitialOnlyWhenItHasLoaded) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

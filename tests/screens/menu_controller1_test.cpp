@@ -10,7 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 // A scene with the three panels hidden and their closed faces shown, as the toggles
@@ -170,4 +170,4 @@ TEST_F(MenuControllerTest, LogLines) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

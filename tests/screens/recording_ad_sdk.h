@@ -7,7 +7,7 @@
 
 #include "platform/ads.h"
 
-namespace keldrim::fakes {
+namespace keldrim::test {
 
 struct AdCalls {
   std::vector<std::string> initialized;    // app IDs
@@ -51,4 +51,4 @@ class RecordingAdSdk final : public AdSdk {
   }
 };
 
-}  // namespace keldrim::fakes
+}  // namespace keldrim::test

@@ -9,7 +9,7 @@
 #include "platform/runtime.h"
 #include "screens/loading.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 TEST(RegisterScenesTest, TheLoadingScreenHandsOverToTheMainSceneOfItsVariant) {
@@ -44,4 +44,4 @@ TEST(RegisterScenesTest, TheLoadingScreenHandsOverToTheMainSceneOfItsVariant) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -7,10 +7,8 @@
 #include "platform/scene.h"
 #include "sdl_test_support.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::Frame;
 
 constexpr double kDt = 1.0 / 60;
 
@@ -22,7 +20,7 @@ double FilledShare(SdlBackend& backend, const Slider& bar) {
   float y = (corners[0].y + corners[3].y) / 2;
   int filled = 0, total = 0;
   for (float x = corners[0].x + 4; x < corners[1].x - 4; x += 2) {
-    testing::Rgba c = f.At({x, y});
+    Rgba c = f.At({x, y});
     // The fill colour is a clear green; the empty track is a dark grey.
     filled += c.g > 150 && c.g > c.r + 60 && c.g > c.b + 40;
     ++total;
@@ -31,7 +29,7 @@ double FilledShare(SdlBackend& backend, const Slider& bar) {
 }
 
 TEST(AppRun, LoadingBarGrowsOnScreenAndTheMainSceneFollows) {
-  auto backend = testing::OpenBackend();
+  auto backend = OpenBackend();
   ASSERT_TRUE(backend);
   Runtime runtime;
   AppSettings settings = DefaultSettings();
@@ -67,11 +65,11 @@ TEST(AppRun, LoadingBarGrowsOnScreenAndTheMainSceneFollows) {
   int lit = 0;
   for (int y = 0; y < f.Height(); y += 8)
     for (int x = 0; x < f.Width(); x += 8) {
-      testing::Rgba c = f.AtPixel(x, y);
+      Rgba c = f.AtPixel(x, y);
       lit += c.r + c.g + c.b > 120;
     }
   EXPECT_GT(lit, 100);
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

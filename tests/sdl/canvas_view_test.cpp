@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 void ExpectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
@@ -43,4 +43,4 @@ TEST(CanvasView, HighDpiWindowPointsAreFewerThanPixels) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 struct Parsed {
@@ -40,7 +40,7 @@ class CliTest : public ::testing::Test {
     caFile_ = dir_ + "/ca.pem";
     std::ofstream(caFile_) << "-----BEGIN CERTIFICATE-----\n";
   }
-  keldrim::testing::TempDir temp_;
+  TempDir temp_;
   std::string dir_, caFile_;
 };
 
@@ -129,4 +129,4 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

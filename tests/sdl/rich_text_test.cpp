@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 using Lines = std::vector<std::vector<TextRun>>;
@@ -39,4 +39,4 @@ TEST(RichText, OffReadsNothingAsMarkup) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

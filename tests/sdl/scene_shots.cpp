@@ -28,8 +28,9 @@
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/menu_controller1.h"
+#include "tests/app/offline_main_scene.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 constexpr double kDt = 1.0 / 60;
@@ -86,11 +87,7 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
   services.clock = &clock;
   services.random = &random;
   Runtime runtime(services);
-  runtime.RegisterScene("Main", [](Runtime& rt) {
-    AppSettings settings;
-    settings.ttsHost = "127.0.0.1:9";
-    return BuildMainScene(rt, settings, false);
-  });
+  RegisterOfflineMainScene(runtime);
   runtime.LoadScene("Main");
   runtime.Frame(kDt);
   backend->DrawIfNeeded(runtime, true);
@@ -192,7 +189,7 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -202,5 +199,5 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-  return keldrim::Run(argv[1], argc > 2 ? argv[2] : "");
+  return keldrim::test::Run(argv[1], argc > 2 ? argv[2] : "");
 }

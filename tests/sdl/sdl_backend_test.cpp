@@ -14,13 +14,8 @@
 #include "sdl_test_support.h"
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::Frame;
-using testing::IsBlack;
-using testing::IsGreen;
-using testing::IsRed;
 
 constexpr double kDt = 1.0 / 60;
 
@@ -102,7 +97,7 @@ std::unique_ptr<Scene> Build(Runtime& rt, TestScene& t) {
 class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    backend = testing::OpenBackend();
+    backend = OpenBackend();
     ASSERT_TRUE(backend);
     runtime.RegisterScene("Test", [this](Runtime& rt) { return Build(rt, t); });
     runtime.LoadScene("Test");
@@ -268,7 +263,7 @@ TEST_F(SdlBackendTest, TypedTextReachesTheFocusedInput) {
 }
 
 TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
-  keldrim::testing::TempDir dir;
+  TempDir dir;
   std::string path = (dir.Path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(backend->SavePng(path, &error)) << error;
@@ -280,7 +275,7 @@ TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
 }
 
 TEST(SdlBackendWindow, LetterboxesAWindowOfAnotherShape) {
-  auto backend = testing::OpenBackend(800, 800);
+  auto backend = OpenBackend(800, 800);
   ASSERT_TRUE(backend);
   Runtime runtime;
   runtime.RegisterScene("White", [](Runtime& rt) {
@@ -301,4 +296,4 @@ TEST(SdlBackendWindow, LetterboxesAWindowOfAnotherShape) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -11,7 +11,7 @@
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_backend.h"
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 inline void UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -64,4 +64,4 @@ inline bool IsRed(Rgba c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 inline bool IsGreen(Rgba c) { return c.g > 200 && c.r < 60 && c.b < 60; }
 inline bool IsBlack(Rgba c) { return c.r < 20 && c.g < 20 && c.b < 20; }
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

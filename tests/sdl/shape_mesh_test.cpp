@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 // Area covered, weighting each triangle by its mean alpha (the feather counts half).
@@ -114,4 +114,4 @@ TEST(ShapeMesh, OutlineIsABandInsideTheEdge) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

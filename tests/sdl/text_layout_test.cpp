@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 // Every byte is a tenth of its size wide: 10 units at size 100.
@@ -59,4 +59,4 @@ TEST(TextLayout, UnwrappedAndEmptyLines) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -7,7 +7,7 @@
 
 #include "platform/audio.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 
 inline constexpr std::size_t kCh = AudioClip::kChannels;
 
@@ -62,4 +62,4 @@ inline float MaxDeviation(const std::vector<float>& pcm, std::size_t at, const A
   return worst;
 }
 
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

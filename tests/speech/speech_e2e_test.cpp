@@ -13,7 +13,7 @@
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr const char* kRequestPrefix = "GET /translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=";
 
 std::vector<float> ReadFloats(const std::filesystem::path& file) {
-  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(file);
+  std::vector<std::uint8_t> bytes = ReadFileBytes(file);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
@@ -46,7 +46,7 @@ TEST_F(SpeechTest, ShownWordIsRequestedOnceAndSoundsThroughTheDiskDriver) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "don't"), 1) << "the word logged once";
   EXPECT_TRUE(rig->web.requests[0]->Result().ok) << rig->web.requests[0]->Result().error;
 
-  testing::TempDir dir;
+  TempDir dir;
   const auto file = dir.Path() / "speech.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -185,4 +185,4 @@ TEST_F(SpeechTest, WordsPlayInTheOrderTheirResponsesComplete) {
 }
 
 }  // namespace
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

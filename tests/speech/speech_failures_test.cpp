@@ -10,10 +10,8 @@
 #include "tests/speech/speech_fixture.h"
 #include "tests/web_audio/refusing_port.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 namespace {
-
-using testing::RefusingPort;
 
 enum class Endpoint { Refusing, OtherCa, ServerMode };
 
@@ -44,10 +42,10 @@ class SpeechFailureTest : public ::testing::TestWithParam<BadAnswer> {};
 
 TEST_P(SpeechFailureTest, PlaysOnlyWhatArrivedAndTheReceiverCyclesOn) {
   const BadAnswer& c = GetParam();
-  std::optional<testing::TtsTestServer> server;
+  std::optional<TtsTestServer> server;
   RefusingPort refusing;
-  testing::TempDir otherCa;
-  ASSERT_TRUE(testing::MakeTestCertificates(otherCa.Path()));
+  TempDir otherCa;
+  ASSERT_TRUE(MakeTestCertificates(otherCa.Path()));
 
   SpeechRigOptions options;
   options.web.caFile = (otherCa.Path() / "ca.pem").string();
@@ -122,4 +120,4 @@ std::string CaseName(const ::testing::TestParamInfo<BadAnswer>& p) { return p.pa
 INSTANTIATE_TEST_SUITE_P(BadAnswers, SpeechFailureTest, ::testing::ValuesIn(kBadAnswers), CaseName);
 
 }  // namespace
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

@@ -12,7 +12,7 @@
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 
 // The vocabulary index of `word`, so the tests name words rather than numbers.
 inline int IndexOf(const std::string& word) {
@@ -22,7 +22,7 @@ inline int IndexOf(const std::string& word) {
   return static_cast<int>(it - v.begin());
 }
 
-inline SpeechRigOptions OptionsFor(const testing::TtsTestServer& server, bool render = true) {
+inline SpeechRigOptions OptionsFor(const TtsTestServer& server, bool render = true) {
   SpeechRigOptions o;
   o.ttsHost = "127.0.0.1:" + std::to_string(server.Port());
   o.web.caFile = server.CaFile();
@@ -54,8 +54,8 @@ class SpeechTest : public ::testing::Test {
     ASSERT_TRUE(rig->StepUntil([&] { return !Itc()._as->IsPlaying(); }, 10));
   }
 
-  testing::TtsTestServer server;
+  TtsTestServer server;
   std::unique_ptr<SpeechRig> rig;
 };
 
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

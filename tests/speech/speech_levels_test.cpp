@@ -5,7 +5,7 @@
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 namespace {
 
 constexpr std::size_t kSecond = AudioClip::kRate;
@@ -76,4 +76,4 @@ TEST_F(SpeechLevelsTest, EchoKnobLeavesATailAfterTheWord) {
 }
 
 }  // namespace
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

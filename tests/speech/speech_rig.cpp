@@ -7,7 +7,7 @@
 #include "platform/scene.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 
 int ScriptedRandom::Range(int low, int high) {
   if (values_.empty() || high <= low) return low;
@@ -140,10 +140,10 @@ bool SpeechRig::PowerOffAndWait() {
 }
 
 ClipPtr ExpectedClip(const std::string& word) {
-  std::vector<std::uint8_t> mp3 = testing::MakeSpokenMp3(word);
+  std::vector<std::uint8_t> mp3 = MakeSpokenMp3(word);
   if (mp3.empty()) return nullptr;
   Mpg123Decoder decoder;
   return decoder.DecodeMpeg(mp3);
 }
 
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

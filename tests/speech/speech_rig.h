@@ -17,7 +17,7 @@
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime.h"
 
-namespace keldrim::speech {
+namespace keldrim::test {
 
 // Queued values in order; with none left, the low bound (no delay, no word).
 class ScriptedRandom final : public RandomSource {
@@ -114,4 +114,4 @@ class SpeechRig {
 // test server's, through the same decoder. Null when the tools fail.
 ClipPtr ExpectedClip(const std::string& word);
 
-}  // namespace keldrim::speech
+}  // namespace keldrim::test

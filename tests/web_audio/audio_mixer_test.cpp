@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 constexpr int kRate = AudioMixerCore::kRate;
@@ -241,4 +241,4 @@ TEST(AudioMixerCore, RenderRunsAlongsideMainThreadCalls) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

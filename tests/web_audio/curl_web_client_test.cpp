@@ -10,7 +10,7 @@
 #include "tests/web_audio/refusing_port.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -32,17 +32,15 @@ bool PumpUntilDone(CurlWebClient& client, std::uint64_t& frame,
   return false;
 }
 
-using testing::RefusingPort;
-
 class CurlWebClientTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new testing::TtsTestServer(); }
+  static void SetUpTestSuite() { server_ = new TtsTestServer(); }
   static void TearDownTestSuite() { delete server_; }
   void SetUp() override {
     ASSERT_TRUE(server_->Running()) << server_->StartError();
     settings_.caFile = server_->CaFile();
   }
-  testing::TtsTestServer& Server() { return *server_; }
+  TtsTestServer& Server() { return *server_; }
 
   // Runs one request to its end and returns it; `warnings` gets the warning lines.
   RequestPtr Fetch(const std::string& url, std::vector<std::string>* warnings = nullptr) {
@@ -62,9 +60,9 @@ class CurlWebClientTest : public ::testing::Test {
   std::uint64_t frame_ = 0;
 
  private:
-  static testing::TtsTestServer* server_;
+  static TtsTestServer* server_;
 };
-testing::TtsTestServer* CurlWebClientTest::server_ = nullptr;
+TtsTestServer* CurlWebClientTest::server_ = nullptr;
 
 TEST_F(CurlWebClientTest, SpeechRequestGoesOutAsIsAndBringsTheMp3Back) {
   CurlWebClient client(settings_);
@@ -76,7 +74,7 @@ TEST_F(CurlWebClientTest, SpeechRequestGoesOutAsIsAndBringsTheMp3Back) {
   EXPECT_EQ(result.status, 200);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(request->CompletedFrame(), frame_);
-  std::vector<std::uint8_t> expected = testing::MakeSpokenMp3("hello");
+  std::vector<std::uint8_t> expected = MakeSpokenMp3("hello");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(std::vector<std::uint8_t>(result.body.begin(), result.body.end()), expected);
   std::vector<std::string> lines = Server().RequestLines();
@@ -107,8 +105,8 @@ struct FailureCase {
 
 TEST_F(CurlWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
   RefusingPort refusing;
-  testing::TempDir otherCa;
-  ASSERT_TRUE(testing::MakeTestCertificates(otherCa.Path()));
+  TempDir otherCa;
+  ASSERT_TRUE(MakeTestCertificates(otherCa.Path()));
   std::string word = "/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=hello";
   std::vector<FailureCase> cases = {
       {"404 with an HTML body", "{origin}" + word + "&mode=404", "HTTP status 404", 404, {}},
@@ -194,7 +192,7 @@ TEST_F(CurlWebClientTest, RequestsCompleteInTheOrderTheirAnswersArrive) {
 }
 
 TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnection) {
-  testing::TtsTestServer server;  // its own log, so only these requests count
+  TtsTestServer server;  // its own log, so only these requests count
   ASSERT_TRUE(server.Running()) << server.StartError();
   settings_.caFile = server.CaFile();
   CurlWebClient client(settings_);
@@ -236,4 +234,4 @@ TEST_F(CurlWebClientTest, RequestsStillUnderWayFailWhenTheClientGoes) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

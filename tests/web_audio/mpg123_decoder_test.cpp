@@ -12,18 +12,16 @@
 #include "platform/log.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
-
-using testing::MakeSpokenMp3;
 
 // Length of the WAV espeak-ng speaks for `word`: what the MP3 should decode back to.
 double SpokenSeconds(const std::string& word) {
-  testing::TempDir dir;
+  TempDir dir;
   auto text = dir.Path() / "w.txt";
   auto wav = dir.Path() / "w.wav";
   std::ofstream(text) << word;
-  if (testing::RunProcess({"espeak-ng", "-w", wav.string(), "-f", text.string()}) != 0) return 0;
+  if (RunProcess({"espeak-ng", "-w", wav.string(), "-f", text.string()}) != 0) return 0;
   // 16-bit mono at 22050 Hz behind a 44-byte header.
   return static_cast<double>(std::filesystem::file_size(wav) - 44) / 2 / 22050;
 }
@@ -66,14 +64,13 @@ TEST_F(Mpg123DecoderTest, SpokenWordDecodesToStereoAt44100OfItsLength) {
 
 TEST_F(Mpg123DecoderTest, NativeRateBodiesKeepTheirLength) {
   // At 44.1 kHz no rate conversion is needed, and lame's gapless tag trims the padding.
-  testing::TempDir dir;
+  TempDir dir;
   std::ofstream(dir.Path() / "w.txt") << "receiver";
   auto wav = (dir.Path() / "w.wav").string();
   auto mp3 = (dir.Path() / "w.mp3").string();
-  ASSERT_EQ(testing::RunProcess({"espeak-ng", "-w", wav, "-f", (dir.Path() / "w.txt").string()}),
-            0);
-  ASSERT_EQ(testing::RunProcess({"lame", "--quiet", "--resample", "44.1", wav, mp3}), 0);
-  ClipPtr clip = decoder_.DecodeMpeg(Bytes(testing::ReadFileBytes(mp3)));
+  ASSERT_EQ(RunProcess({"espeak-ng", "-w", wav, "-f", (dir.Path() / "w.txt").string()}), 0);
+  ASSERT_EQ(RunProcess({"lame", "--quiet", "--resample", "44.1", wav, mp3}), 0);
+  ClipPtr clip = decoder_.DecodeMpeg(Bytes(ReadFileBytes(mp3)));
   ASSERT_TRUE(clip);
   EXPECT_NEAR(clip->Seconds(), SpokenSeconds("receiver"), 0.001);
 }
@@ -128,4 +125,4 @@ TEST_F(Mpg123DecoderTest, GarbageAroundTheAudioIsSkipped) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

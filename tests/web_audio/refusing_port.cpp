@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 RefusingPort::RefusingPort() {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -22,4 +22,4 @@ RefusingPort::~RefusingPort() {
   if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

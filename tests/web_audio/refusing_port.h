@@ -1,7 +1,7 @@
 #pragma once
 // A TCP port on 127.0.0.1 that refuses connections, for the connection-failure cases.
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 // Bound, never listening, and held while it lives so that nobody else takes the port.
 class RefusingPort {
@@ -17,4 +17,4 @@ class RefusingPort {
   int port_ = 0;
 };
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

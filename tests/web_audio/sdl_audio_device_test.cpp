@@ -14,7 +14,7 @@
 #include "platform/mpg123/mpg123_decoder.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -48,7 +48,7 @@ double SoundingSeconds(const std::vector<float>& samples, float threshold) {
 }
 
 std::vector<float> ReadFloats(const std::filesystem::path& file) {
-  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(file);
+  std::vector<std::uint8_t> bytes = ReadFileBytes(file);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
@@ -56,7 +56,7 @@ std::vector<float> ReadFloats(const std::filesystem::path& file) {
 
 // Plays `clip` through the disk driver and returns how long the file sounds.
 double PlayToDisk(ClipPtr clip, std::string* driver) {
-  testing::TempDir dir;
+  TempDir dir;
   auto file = dir.Path() / "out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -89,7 +89,7 @@ TEST(SdlAudioDevice, ClipPlaysThroughTheDiskDriver) {
 
 TEST(SdlAudioDevice, SpokenWordReachesTheDevice) {
   Mpg123Decoder decoder;
-  std::vector<std::uint8_t> mp3 = testing::MakeSpokenMp3("hello");
+  std::vector<std::uint8_t> mp3 = MakeSpokenMp3("hello");
   ClipPtr clip = decoder.DecodeMpeg(mp3);
   ASSERT_TRUE(clip);
   std::string driver;
@@ -119,4 +119,4 @@ TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenNoDeviceOpens) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace keldrim::testing {
+namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,4 +143,4 @@ std::size_t TtsTestServer::ConnectionsUsed() const {
   return ids.size();
 }
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test

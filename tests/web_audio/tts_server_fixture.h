@@ -12,7 +12,7 @@
 
 #include "tests/common/temp_dir.h"
 
-namespace keldrim::testing {
+namespace keldrim::test {
 
 // Runs argv[0] (looked up in PATH) with output discarded; its exit status, -1 if it failed.
 int RunProcess(const std::vector<std::string>& argv);
@@ -55,4 +55,4 @@ class TtsTestServer {
   std::string error_;
 };
 
-}  // namespace keldrim::testing
+}  // namespace keldrim::test
