@@ -53,6 +53,9 @@ class Runtime {
   void SetTimeScale(float scale);  // negative counts as 0
   bool IsPlaying() const { return playing_; }
   void Quit() { playing_ = false; }
+  // The app ends: OnQuit of every started component of the current scene, once per run,
+  // whatever ended it (window closed, signal, Quit(), a time limit).
+  void EndRun();
 
   Scheduler& Sequences() { return scheduler_; }
   Services& Svc() { return services_; }
@@ -99,6 +102,7 @@ class Runtime {
   std::vector<std::string> sceneHistory_;
   float timeScale_ = 1;
   bool playing_ = true;
+  bool ended_ = false;
   std::deque<InputEvent> input_;
   Vec2 pointer_;
   Element* hovered_ = nullptr;
