@@ -18,6 +18,7 @@
 #include "platform/icu/icu_culture.h"
 #include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/quit_signals.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -116,6 +117,7 @@ int RunApp(const keldrim::AppSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keldrim::InstallQuitSignals();
   keldrim::AppSettings settings;
   int exit = keldrim::ParseCommandLine(argc, argv, settings);
   if (exit >= 0) return exit;

@@ -150,7 +150,6 @@ void Runtime::SwitchScene(const std::string& name) {
 void Runtime::ForgetElements() {
   hovered_ = nullptr;
   held_ = nullptr;
-  focused_ = nullptr;
 }
 
 bool Runtime::TakeRedraw() {

@@ -69,7 +69,7 @@ class Runtime {
   void PostWheel(Vec2 position, float amount);
   Vec2 PointerPosition() const { return pointer_; }
   bool PointerHeld() const { return held_ != nullptr; }
-  Element* Focused() const { return focused_; }
+  Element* Focused() const { return scene_ ? scene_->Focused() : nullptr; }
   // The topmost shown raycast target under a canvas point.
   Element* HitTest(Vec2 position) const;
 
@@ -86,6 +86,7 @@ class Runtime {
     float amount = 0;
   };
   void Deliver(const InputEvent& e);
+  Element* KeyboardFocus();
   void StartNewComponents();
   void SwitchScene(const std::string& name);
   void ForgetElements();
@@ -107,7 +108,6 @@ class Runtime {
   Vec2 pointer_;
   Element* hovered_ = nullptr;
   Element* held_ = nullptr;
-  Element* focused_ = nullptr;
 };
 
 // Steps a runtime frame by frame on a virtual clock (tests, benchmarks, headless runs).

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -34,6 +35,8 @@ class SdlBackendImpl final : public SdlBackend {
  private:
   void UpdateView();
   void HandleWindowEvent(const SDL_WindowEvent& e);
+  // Ctrl+Q (quit) and F11 (full screen); false for other keys.
+  bool HandleWindowKey(const SDL_Keysym& key);
 
   bool videoUp_ = false, ttfUp_ = false;
   SDL_Window* window_ = nullptr;
@@ -73,6 +76,8 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // SIGINT and SIGTERM are the app's own (quit_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return fail(SdlError("cannot start SDL video"));
   videoUp_ = true;
@@ -132,9 +137,12 @@ void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
 bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
     switch (e.type) {
       case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+      case SDL_APP_WILLENTERBACKGROUND:  // a handset may end the app from the background
         closed_ = true;
         break;
       case SDL_WINDOWEVENT:
@@ -150,7 +158,24 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
         break;
     }
   }
+  if (QuitSignalled()) closed_ = true;
   return !closed_;
+}
+
+bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
+  if (key.sym == SDLK_q && (key.mod & KMOD_CTRL) != 0) {
+    closed_ = true;
+    return true;
+  }
+  if (key.sym == SDLK_F11) {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log::Warning(SdlError("cannot switch full screen"));
+    UpdateView();
+    exposed_ = true;
+    return true;
+  }
+  return false;
 }
 
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
@@ -246,6 +271,8 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
       if (ms > 0) SDL_Delay(ms);
     }
   }
+  // Whatever ended the loop, the scene keeps what it must before the app goes.
+  runtime.EndRun();
   return 0;
 }
 
