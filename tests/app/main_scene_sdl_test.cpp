@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "platform/quit_signals.h"
 #include "platform/random.h"
+#include "platform/sqlite/sqlite_store.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
@@ -27,7 +31,13 @@ using testing::Receiver;
 
 class MainSceneWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Launch(store); }
+
+  // A launch of the app on `launchStore`: a fresh window and runtime on the main scene.
+  void Launch(KeyValueStore& launchStore) {
+    runtime.reset();
+    backend.reset();
+    held = false;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SdlOptions options;
     options.width = 540;
@@ -36,7 +46,7 @@ class MainSceneWindow : public ::testing::Test {
     backend = SdlBackend::Create(options, &error);
     ASSERT_TRUE(backend) << error;
     Services s;
-    s.store = &store;
+    s.store = &launchStore;
     s.random = &random;
     runtime = std::make_unique<Runtime>(s);
     runtime->RegisterScene("Main", [](Runtime& rt) {
@@ -84,6 +94,7 @@ class MainSceneWindow : public ::testing::Test {
     PushMouse(SDL_MOUSEBUTTONUP, at);
     Frame();
   }
+  void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   void Type(const std::string& text) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
@@ -172,6 +183,72 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
   Save("main-word.png");
   // The plate has opened and a word lit the display: its pixels are not those of the off state.
   EXPECT_GT(MeanDifference(Region(90, 1030, 900, 380), displayOff), 8.0);
+}
+
+// Every way of ending the app while a word is shown keeps the on-period: the next launch
+// shows its records and the power-off record.
+TEST_F(MainSceneWindow, EndingTheAppWhileOnKeepsTheRecords) {
+  struct Way {
+    const char* name;
+    std::function<void()> end;
+  };
+  auto event = [](Uint32 type) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    return e;
+  };
+  const Way ways[] = {
+      {"window closed",
+       [&] {
+         SDL_Event e = event(SDL_WINDOWEVENT);
+         e.window.event = SDL_WINDOWEVENT_CLOSE;
+         Push(e);
+       }},
+      {"SDL quit", [&] { Push(event(SDL_QUIT)); }},
+      {"sent to the background",
+       [&] { Push(event(SDL_APP_WILLENTERBACKGROUND)); }},
+      {"Ctrl+Q",
+       [&] {
+         SDL_Event e = event(SDL_KEYDOWN);
+         e.key.state = SDL_PRESSED;
+         e.key.keysym.sym = SDLK_q;
+         e.key.keysym.mod = KMOD_LCTRL;
+         Push(e);
+       }},
+      {"SIGTERM",
+       [] {
+         InstallQuitSignals();
+         std::raise(SIGTERM);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::filesystem::path file = dir.Path() / (std::string(way.name) + ".db");
+    std::string word;
+    {
+      std::unique_ptr<KeyValueStore> saved = OpenSqliteStore(file);
+      Launch(*saved);
+      ITCmod& c = Receiver(*runtime->CurrentScene());
+      c.sensitivityFill->SetFill(0);  // scans end at once
+      Click(*runtime->CurrentScene()->Find("sessionSet"));
+      Click(*c.start);
+      runtime->SetTimeScale(4);
+      for (int frames = 0; c.ITC1->Text().empty() && frames < 60 * 30; ++frames) Frame();
+      ASSERT_FALSE(c.ITC1->Text().empty());
+      word = c.ITC1->Text();
+      way.end();
+      EXPECT_EQ(backend->Run(*runtime, 0), 0);  // returns at its first look at the events
+      EXPECT_FALSE(c.isStarted);
+      ResetQuitSignal();
+    }
+    std::unique_ptr<KeyValueStore> reopened = OpenSqliteStore(file);
+    Launch(*reopened);
+    const std::string shown = Receiver(*runtime->CurrentScene()).historyText->Text();
+    EXPECT_NE(shown.find("***SYSTEM ON***\n"), std::string::npos);
+    EXPECT_NE(shown.find(": " + word + "\n"), std::string::npos);
+    EXPECT_NE(shown.find("Seconds\n***SYSTEM OFF***\n"), std::string::npos);
+  }
 }
 
 }  // namespace
