@@ -371,7 +371,7 @@ TEST_F(MainSceneRun, PageKeysScrollTheOpenHistory) {
   for (int i = 0; i < 200; ++i) text += "record " + std::to_string(i) + "\n";
   c.historyText->SetText(text);
   ScrollBar& bar = *c.scrollBar;
-  bar.SetValue(0);  // the end of the text
+  bar.SetValue(0);                        // the end of the text
   runtime.PostKey(Element::Key::PageUp);  // history closed: nothing moves
   driver.Step();
   EXPECT_EQ(bar.Value(), 0);

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@
 #include "app/scenes.h"
 #include "platform/quit_signals.h"
 #include "platform/random.h"
-#include "platform/sqlite/sqlite_store.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sqlite/sqlite_store.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/common/temp_dir.h"
@@ -206,8 +206,7 @@ TEST_F(MainSceneWindow, EndingTheAppWhileOnKeepsTheRecords) {
          Push(e);
        }},
       {"SDL quit", [&] { Push(event(SDL_QUIT)); }},
-      {"sent to the background",
-       [&] { Push(event(SDL_APP_WILLENTERBACKGROUND)); }},
+      {"sent to the background", [&] { Push(event(SDL_APP_WILLENTERBACKGROUND)); }},
       {"Ctrl+Q",
        [&] {
          SDL_Event e = event(SDL_KEYDOWN);
