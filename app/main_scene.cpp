@@ -53,6 +53,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildSessionPanels(parts);
   BuildHistoryPanel(parts);
   BuildInfoPanels(parts);
+  BuildStoreNotice(parts);
 
   scene->onKey = [&menu, &itc](Element::Key key) { return PanelKey(menu, itc, key); };
 
