@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/log.h"
 #include "platform/quit_signals.h"
@@ -54,6 +56,26 @@ class SdlBackendImpl final : public SdlBackend {
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+// A window larger than the display's usable area is shrunk to fit, keeping its shape.
+// Headless drivers have no real display: their window is the size asked for.
+void FitToDisplay(int& w, int& h) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen")
+    return;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  if (w <= usable.w && h <= usable.h) return;
+  const double scale =
+      std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
+  const int fitW = std::max(1, static_cast<int>(w * scale));
+  const int fitH = std::max(1, static_cast<int>(h * scale));
+  Log::Info("window " + std::to_string(w) + "x" + std::to_string(h) +
+            " is larger than the display; opened at " + std::to_string(fitW) + "x" +
+            std::to_string(fitH));
+  w = fitW;
+  h = fitH;
+}
+
 SdlBackendImpl::~SdlBackendImpl() {
   painter_.reset();
   texts_.reset();
@@ -88,6 +110,7 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!fonts_) return fail(fontError);
   int w = options.width > 0 ? options.width : 450;
   int h = options.height > 0 ? options.height : 800;
+  FitToDisplay(w, h);
   window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
                        h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

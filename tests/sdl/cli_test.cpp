@@ -104,6 +104,7 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--time-scale", "-0.5"},
       {"--time-scale", "nan"},
       {"--time-scale", "inf"},
+      {"--time-scale", "1e39"},  // finite as a double, infinite as the float it is kept in
       {"--time-scale", "fast"},
       {"--quit-after", "0"},
       {"--quit-after", "-2"},
@@ -112,6 +113,8 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--window", "10x10"},
       {"--window", "450x800x3"},
       {"--window", "-450x800"},
+      {"--window", "16384x16384"},
+      {"--window", "450x4097"},
       {"--tts-host", "host:0"},
       {"--tts-host", "host:99999"},
       {"--tts-host", "bad host"},
@@ -126,6 +129,9 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
     EXPECT_NE(p.err.find("keldrim-itc:"), std::string::npos) << joined;
   }
   EXPECT_NE(Parse({"--ca-file", "missing.pem"}).err.find("missing.pem"), std::string::npos);
+  // The largest values taken.
+  EXPECT_EQ(Parse({"--window", "4096x4096"}).code, -1);
+  EXPECT_EQ(Parse({"--time-scale", "3e38"}).code, -1);
 }
 
 }  // namespace
