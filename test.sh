@@ -9,6 +9,8 @@ jobs=$(nproc)
 "$root/tools/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKELDRIM_SANITIZE=ON -DKELDRIM_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The one library leak we accept (libdbus at SDL start-up under X); nothing wider.
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 status=0
 passed=0
 failed=0
