@@ -56,12 +56,15 @@ class SdlBackendImpl final : public SdlBackend {
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+// SDL's video drivers that draw into memory only.
+bool IsHeadless(const char* driver) {
+  return driver && (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen");
+}
+
 // A window larger than the display's usable area is shrunk to fit, keeping its shape.
 // Headless drivers have no real display: their window is the size asked for.
 void FitToDisplay(int& w, int& h) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen")
-    return;
+  if (IsHeadless(SDL_GetCurrentVideoDriver())) return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
   if (w <= usable.w && h <= usable.h) return;
@@ -101,8 +104,14 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   // SIGINT and SIGTERM are the app's own (quit_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    return fail(SdlError("cannot start SDL video"));
+    return fail(SdlError("no display was found (cannot start SDL video)"));
   videoUp_ = true;
+  // With no display SDL falls back to a driver that draws nowhere; a run without a screen
+  // must ask for one by name.
+  if (IsHeadless(SDL_GetCurrentVideoDriver()) && !IsHeadless(SDL_getenv("SDL_VIDEODRIVER")))
+    return fail(
+        "no display was found (neither DISPLAY nor WAYLAND_DISPLAY leads to one); for a "
+        "run without a screen set SDL_VIDEODRIVER=dummy");
   if (TTF_Init() != 0) return fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
   ttfUp_ = true;
   std::string fontError;
