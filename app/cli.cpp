@@ -148,6 +148,9 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
       ->type_name("SECONDS")
       ->check(NumberAtLeast(0, true));
   app.add_flag("--ads", out.showAds, "Run the advertising variant");
+  app.add_flag("--verbose", out.verbose,
+               "Show the debug log on the terminal too (it always goes to keldrim-itc.log in "
+               "the data folder; warnings always show)");
   app.add_option("--tts-host", out.ttsHost, "Host of the text-to-speech endpoint")
       ->type_name("HOST[:PORT]")
       ->check(CLI::Validator(CheckHost, ""));

@@ -85,8 +85,9 @@ TEST_F(CliTest, GoodFlagsFillTheSettings) {
 TEST_F(CliTest, HelpAndVersionExitZero) {
   Parsed help = Parse({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* flag : {"--data-dir", "--culture", "--seed", "--time-scale", "--screenshot",
-                           "--quit-after", "--ads", "--tts-host", "--ca-file", "--window"})
+  for (const char* flag :
+       {"--data-dir", "--culture", "--seed", "--time-scale", "--screenshot", "--quit-after",
+        "--ads", "--tts-host", "--ca-file", "--window", "--verbose"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   Parsed version = Parse({"--version"});
   EXPECT_EQ(version.code, 0);
