@@ -55,8 +55,7 @@ void BuildHistoryPanel(MainSceneParts& p) {
   q.size = 24;
   q.color = kLegendDim;
   q.face = FontFace::Sans;
-  AddText(clear, "clearNote",
-          "Every record is deleted, also from the saved copy. This cannot be undone.",
+  AddText(clear, "clearNote", "All records are deleted, the saved copy too. This cannot be undone.",
           {40, 150, ask.w - 80, 70}, q)
       .SetWrap(true);
   AddKey(clear, "clearYes", "YES", {60, 36, 250, 92}, DangerKey()).onClick = [c] {
