@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "platform/log.h"
 #include "platform/quit_signals.h"
@@ -58,7 +57,8 @@ std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_G
 
 // SDL's video drivers that draw into memory only.
 bool IsHeadless(const char* driver) {
-  return driver && (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen");
+  return driver &&
+         (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
 }
 
 // A window larger than the display's usable area is shrunk to fit, keeping its shape.
