@@ -12,6 +12,8 @@ werror=-DKELDRIM_WERROR=${KELDRIM_WERROR:-OFF}
   -DKELDRIM_BENCH=OFF "$werror"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The one library leak we accept (libdbus at SDL start-up under X); nothing wider.
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 status=0
 passed=0
 failed=0

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace keldrim {
 namespace {
 
 constexpr int kUsageError = 2;
+// The largest window side taken: a 4096x4096 canvas already needs 64 MB per frame buffer.
+constexpr int kMaxWindowSide = 4096;
 
 // "WxH" with both sides within what a window can be.
 std::string CheckWindowSize(const std::string& value, int* w, int* h) {
@@ -25,8 +28,9 @@ std::string CheckWindowSize(const std::string& value, int* w, int* h) {
   if (x == std::string::npos || !number(value.substr(0, x), width) ||
       !number(value.substr(x + 1), height))
     return "expected WIDTHxHEIGHT in pixels, e.g. 450x800";
-  if (width < 90 || height < 160 || width > 16384 || height > 16384)
-    return "window sides must be between 90x160 and 16384x16384";
+  if (width < 90 || height < 160 || width > kMaxWindowSide || height > kMaxWindowSide)
+    return "window sides must be between 90x160 and " + std::to_string(kMaxWindowSide) + "x" +
+           std::to_string(kMaxWindowSide);
   if (w) *w = width;
   if (h) *h = height;
   return {};
@@ -76,10 +80,11 @@ std::string CheckCulture(const std::string& value) {
   return {};
 }
 
-// A finite number at least `low` (above it when `strict`).
-CLI::Validator NumberAtLeast(double low, bool strict) {
+// A finite number at least `low` (above it when `strict`); finite also as a 32-bit float
+// when `asFloat` (1e39 would become infinite there).
+CLI::Validator NumberAtLeast(double low, bool strict, bool asFloat = false) {
   return CLI::Validator(
-      [low, strict](const std::string& value) -> std::string {
+      [low, strict, asFloat](const std::string& value) -> std::string {
         double d = 0;
         try {
           std::size_t used = 0;
@@ -89,6 +94,8 @@ CLI::Validator NumberAtLeast(double low, bool strict) {
           return "not a number: " + value;
         }
         if (!std::isfinite(d)) return "not a finite number: " + value;
+        if (asFloat && std::fabs(d) > std::numeric_limits<float>::max())
+          return "too large: " + value;
         if (strict ? !(d > low) : !(d >= low))
           return std::string("must be ") + (strict ? "above " : "at least ") +
                  std::to_string(static_cast<int>(low)) + ": " + value;
@@ -134,13 +141,16 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
                       ->check(CLI::Validator(CheckSeed, ""));
   app.add_option("--time-scale", out.timeScale, "Speed of scaled time (0 pauses)")
       ->type_name("X")
-      ->check(NumberAtLeast(0, false));
+      ->check(NumberAtLeast(0, false, true));
   app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame at exit")
       ->type_name("FILE");
   app.add_option("--quit-after", out.quitAfter, "Quit after this many real seconds")
       ->type_name("SECONDS")
       ->check(NumberAtLeast(0, true));
   app.add_flag("--ads", out.showAds, "Run the advertising variant");
+  app.add_flag("--verbose", out.verbose,
+               "Show the debug log on the terminal too (it always goes to keldrim-itc.log in "
+               "the data folder; warnings always show)");
   app.add_option("--tts-host", out.ttsHost, "Host of the text-to-speech endpoint")
       ->type_name("HOST[:PORT]")
       ->check(CLI::Validator(CheckHost, ""));

@@ -17,7 +17,9 @@
 #include "platform/curl/curl_web_client.h"
 #include "platform/icu/icu_culture.h"
 #include "platform/log.h"
+#include "platform/log_file.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/quit_signals.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -46,8 +48,34 @@ class LazyWebClient final : public keldrim::WebClient {
   std::unique_ptr<keldrim::CurlWebClient> client_;
 };
 
+// The debug log's file in the data folder: bounded, one older file kept beside it.
+constexpr std::uintmax_t kLogFileBytes = 1024 * 1024;
+
+// Sends the log to the file (and the terminal) while it lives.
+class AppLog {
+ public:
+  AppLog(const std::filesystem::path& dataDir, bool verbose)
+      : file_(dataDir / "keldrim-itc.log", kLogFileBytes) {
+    previous_ = keldrim::Log::SetSink(
+        keldrim::FileAndTerminalSink(file_.IsOpen() ? &file_ : nullptr, verbose));
+    if (!file_.IsOpen())
+      keldrim::Log::Warning("cannot write the log file " + file_.Path().string() +
+                            "; debug lines are shown only with --verbose");
+  }
+  ~AppLog() { keldrim::Log::SetSink(std::move(previous_)); }
+  AppLog(const AppLog&) = delete;
+  AppLog& operator=(const AppLog&) = delete;
+
+ private:
+  keldrim::LogFile file_;
+  keldrim::Log::Sink previous_;
+};
+
 int RunApp(const keldrim::AppSettings& settings) {
   using namespace keldrim;
+  std::filesystem::path dataDir =
+      settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
+  AppLog log(dataDir, settings.verbose);
   std::string error;
   SdlOptions options;
   options.width = settings.windowWidth;
@@ -58,8 +86,6 @@ int RunApp(const keldrim::AppSettings& settings) {
     return 1;
   }
 
-  std::filesystem::path dataDir =
-      settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
   std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
@@ -116,6 +142,7 @@ int RunApp(const keldrim::AppSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keldrim::InstallQuitSignals();
   keldrim::AppSettings settings;
   int exit = keldrim::ParseCommandLine(argc, argv, settings);
   if (exit >= 0) return exit;

@@ -5,6 +5,7 @@
 
 #include "ads/ad_service.h"
 #include "app/main_scene_parts.h"
+#include "app/panel_keys.h"
 #include "app/scenes.h"
 #include "app/skin.h"
 #include "app/wiring.h"
@@ -52,6 +53,9 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildSessionPanels(parts);
   BuildHistoryPanel(parts);
   BuildInfoPanels(parts);
+  BuildStoreNotice(parts);
+
+  scene->onKey = [&menu, &itc](Element::Key key) { return PanelKey(menu, itc, key); };
 
   CheckWired(itc, menu, scene->Name());
   return scene;

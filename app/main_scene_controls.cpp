@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/main_scene_parts.h"
+#include "app/power_key.h"
 #include "app/skin.h"
 #include "app/sounds.h"
 
@@ -121,14 +122,7 @@ void BuildControls(MainSceneParts& p) {
   start.SetColor(kKey);
   start.SetOutline(kKeyEdge, 3);
   start.raycastTarget = true;
-  // The receiver's handler only tests whether it is on, so the panel keeps presses from
-  // reaching it while a switch is under way: during the turning face, and after a
-  // power-off has completed but before its sequence has given the session keys back.
-  start.onClick = [c] {
-    const bool switching = c->turningBtn->IsShownSelf() ||
-                           (c->startBtn->IsShownSelf() && !c->sessionBtns->IsShownSelf());
-    if (!switching) c->ClickedStart();
-  };
+  start.onClick = [c] { PressPowerKey(*c); };
   AddCircle(start, "startSheen", {kPowerR, kPowerR + 14}, kPowerR - 16,
             Color::Rgb(255, 255, 255, 0.05f));
   itc.start = &start;
@@ -167,13 +161,18 @@ void BuildControls(MainSceneParts& p) {
   itc.sessionBtns = &sessionBtns;
   const Box row1{kLeftX, kKeyRow1, kColumnW, kKeyH};
   // The panel opens at scene start, so the open face shows first.
-  itc.sessionBtn =
-      &AddFacedKey(sessionBtns, "sessionBtn", "SESSION", row1, Key(), [c] { c->NewSession(); });
+  itc.sessionBtn = &AddFacedKey(sessionBtns, "sessionBtn", "SESSION", row1, Key(), [c] {
+    c->NewSession();
+    c->sessionText->SetFocused(true);
+  });
   itc.sessionBtn->Hide();
   itc.sessionBtnOff = &AddFacedKey(sessionBtns, "sessionBtnOff", "SESSION", row1, KeyLit(),
                                    [c] { c->HideSession(); });
   AddFacedKey(sessionBtns, "locationBtn", "LOCATION", {kLeftX, kKeyRow2, kColumnW, kKeyH}, Key(),
-              [c] { c->NewLocation(); });
+              [c, scene = &p.scene] {
+                c->NewLocation();
+                scene->FindAs<TextInput>("locationField").SetFocused(true);
+              });
 
   // ---- speech toggle ----
   const Box row3{kLeftX, kKeyRow3, kColumnW, kKeyH};

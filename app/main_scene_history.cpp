@@ -1,5 +1,6 @@
 // The history panel: the scrolling log, its clear control and the clear confirmation.
 #include "app/main_scene_parts.h"
+#include "app/panel_keys.h"
 #include "app/skin.h"
 
 namespace keldrim {
@@ -16,7 +17,10 @@ void BuildHistoryPanel(MainSceneParts& p) {
   panel.Hide();
   p.menu.historyMenu = &panel;
 
-  AddCloseKey(panel, "historyClose", box.w, box.h).onClick = [m] { m->HideHistory(); };
+  AddCloseKey(panel, "historyClose", box.w, box.h).onClick = [m, c] { CloseHistory(*m, *c); };
+  // The HISTORY keys (built with the other toggles) close the clear prompt with the panel.
+  for (Element* key : {p.menu.historyBtn, p.menu.historyBtnOn})
+    static_cast<Button*>(key)->onClick = [m, c] { ToggleHistory(*m, *c); };
   AddKey(panel, "historyClear", "CLEAR", {box.w - 330, box.h - 92, 210, 72}, DangerKey()).onClick =
       [c] { c->ClickedClear(); };
 
@@ -47,11 +51,11 @@ void BuildHistoryPanel(MainSceneParts& p) {
   q.size = 42;
   q.color = kPanelText;
   q.face = FontFace::SansBold;
-  AddText(clear, "clearQuestion", "Clear all history?", {0, 230, ask.w, 80}, q);
+  AddText(clear, "clearQuestion", "Delete the whole history?", {0, 230, ask.w, 80}, q);
   q.size = 24;
   q.color = kLegendDim;
   q.face = FontFace::Sans;
-  AddText(clear, "clearNote", "The log empties now; the saved copy follows at the next power off.",
+  AddText(clear, "clearNote", "All records are deleted, the saved copy too. This cannot be undone.",
           {40, 150, ask.w - 80, 70}, q)
       .SetWrap(true);
   AddKey(clear, "clearYes", "YES", {60, 36, 250, 92}, DangerKey()).onClick = [c] {

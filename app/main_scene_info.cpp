@@ -25,7 +25,8 @@ constexpr const char* kInfo =
     "ECHO  how much echo the voice carries\n"
     "\n"
     "VOICE switches the speech on or off. The log is saved each time the receiver is "
-    "switched off, and shown again at the next start.";
+    "switched off, when it is cleared and when the app is closed, and shown again at the "
+    "next start.";
 
 }  // namespace
 

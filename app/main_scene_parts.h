@@ -34,6 +34,8 @@ void BuildSessionPanels(MainSceneParts& p);
 void BuildHistoryPanel(MainSceneParts& p);
 // Information panel and the more menu.
 void BuildInfoPanels(MainSceneParts& p);
+// A warning strip when the store cannot save the history (nothing otherwise).
+void BuildStoreNotice(MainSceneParts& p);
 
 // A cover plate over `box` (an AnimationPlayer): two engraved halves that part on "Open".
 AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, skin::Box box,

@@ -50,6 +50,7 @@ void BuildSessionPanels(MainSceneParts& p) {
   itc.sessionMenu = &session;
   TextInput& name = AddEntry(session, "sessionText", "Session name");
   name.onSubmit = [c] { c->SetSession(); };
+  name.SetFocused(true);  // the panel is open at start: typing goes straight in
   itc.sessionText = &name;
   AddHint(session, "sessionHint", "Name this session, then press SET. X goes on without a name.");
   AddKey(session, "sessionSet", "SET", {w - 300, 36, 264, 92}, KeyLit()).onClick = [c] {

@@ -27,6 +27,7 @@ struct AppSettings {
   std::string caFile;           // trust only these certificates (tests, private endpoints)
   int windowWidth = 450;
   int windowHeight = 800;
+  bool verbose = false;         // the debug log on the terminal too, not only in its file
 };
 
 // The compiled-in defaults.

@@ -150,7 +150,23 @@ void ITCmod::Tick() {
   redL->Show();
 
   if (setIsRunning) return;
+  CompletePowerOff();
+}
 
+void ITCmod::OnQuit() {
+  if (!isStarted && !turningOff) return;
+  // Otherwise the records of this on-period would never reach the store.
+  Log::Info("Quitting while on: completing the power-off");
+  isStarted = false;
+  getITC = false;
+  turningOff = true;
+  StopSequence("GetWords");
+  isScan = false;
+  newScan = false;
+  CompletePowerOff();
+}
+
+void ITCmod::CompletePowerOff() {
   turningOffText->Hide();
   std::string record = FloatText(minutes, Svc().culture) + " Minutes " +
                        std::to_string(static_cast<long long>(RoundHalfToEven(seconds))) +

@@ -114,6 +114,8 @@ class ITCmod : public Component {
   Sequence TurningOn();
   Sequence TurnOff();
   void Tick() override;
+  // Ending the app while on or turning off completes the power-off first.
+  void OnQuit() override;
 
   // Word cycle (word_cycle.cpp)
   Sequence GetWords();
@@ -146,6 +148,8 @@ class ITCmod : public Component {
  private:
   // Pair n (1..4) lit: its `on` element shown and its `off` element hidden.
   void SetPair(int n, bool lit);
+  // The power-off completion: the power-off record, the save and the off state.
+  void CompletePowerOff();
   // The ad service on `adObj` at this moment; null (warned once) when there is none.
   AdService* Ads();
   // The candidate at a drawn index; a scene-supplied list may be shorter than the draw.

@@ -45,6 +45,8 @@ void ITCmod::ClearHistory() {
   history.clear();
   clearMenu->Hide();
   clearUp = false;
+  // A clear the user confirmed holds across a restart, not only until the next power-off.
+  SaveSession();
 }
 
 }  // namespace keldrim

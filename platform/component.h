@@ -23,6 +23,9 @@ class Component {
   virtual void OnSceneStart() {}
   // Called once every frame while the component's element is shown.
   virtual void Tick() {}
+  // Called once when the app ends while the scene runs, before anything is torn down:
+  // the last chance to keep what the user would otherwise lose.
+  virtual void OnQuit() {}
 
   Element& GetElement() const { return *element_; }
   Scene& GetScene() const { return *scene_; }

@@ -110,8 +110,26 @@ class Element {
   virtual void Drag(const PointerEvent& e);
   virtual bool WantsKeyboard() const { return false; }
   virtual void TextTyped(std::string_view utf8) { (void)utf8; }
-  enum class Key { Backspace, Enter, Escape, Up, Down, PageUp, PageDown, Home, End };
-  virtual void KeyPressed(Key key) { (void)key; }
+  enum class Key {
+    Backspace,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Delete,
+    Left,
+    Right,
+    SelectAll
+  };
+  // True when the element took the key; keys it leaves go to the scene's key handler.
+  virtual bool KeyPressed(Key key) {
+    (void)key;
+    return false;
+  }
   // Wheel movement over the element (positive = up); false when not handled.
   virtual bool Wheel(float amount) {
     (void)amount;

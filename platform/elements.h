@@ -103,6 +103,8 @@ class Label : public Element {
   ScrollBar* Scroll() const { return scroll_; }
   void BindScrollBar(ScrollBar* bar);
   bool Wheel(float amount) override;
+  // Moves the view by whole lines (positive: towards the start); false without a bar.
+  bool ScrollLines(float lines);
 
  private:
   void IndexFrom(std::size_t offset);
@@ -206,15 +208,26 @@ class TextInput : public Image {
   // When set, the typed text is shown through this label (kept equal to Text()).
   Label* textLabel = nullptr;
   bool Focused() const { return focused_; }
+  // Focusing takes the scene's keyboard focus from any other field.
   void SetFocused(bool on);
+  // The caret as a byte offset into Text(), always at a code point boundary; SetText
+  // puts it at the end. With everything selected, typing replaces the text.
+  std::size_t Caret() const { return caret_; }
+  bool AllSelected() const { return allSelected_; }
   std::function<void()> onSubmit;  // Enter pressed
   void PointerDown(const PointerEvent& e) override;
   bool WantsKeyboard() const override { return focused_; }
   void TextTyped(std::string_view utf8) override;
-  void KeyPressed(Key key) override;
+  // Editing keys and Enter; Escape gives the focus up and, like the keys a one-line
+  // field has no use for, is left to the scene.
+  bool KeyPressed(Key key) override;
 
  private:
+  void Edit(std::string text, std::size_t caret);
+  void MoveCaret(std::size_t caret);
   std::string text_;
+  std::size_t caret_ = 0;
+  bool allSelected_ = false;
   bool focused_ = false;
 };
 

@@ -103,11 +103,13 @@ void Label::SizeScrollHandle() {
   scroll_->SetSize(std::clamp(share, kMinHandle, 1.0f));
 }
 
-bool Label::Wheel(float amount) {
+bool Label::Wheel(float amount) { return ScrollLines(amount * kLinesPerNotch); }
+
+bool Label::ScrollLines(float lines) {
   if (!scroll_) return false;
-  // Value 1 shows the start of the text, 0 its end; a notch up moves a few lines back.
-  float lines = static_cast<float>(std::max<std::size_t>(1, LineCount()));
-  scroll_->SetValue(scroll_->Value() + amount * kLinesPerNotch / lines);
+  // Value 1 shows the start of the text, 0 its end.
+  float total = static_cast<float>(std::max<std::size_t>(1, LineCount()));
+  scroll_->SetValue(scroll_->Value() + lines / total);
   return true;
 }
 

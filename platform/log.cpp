@@ -28,6 +28,8 @@ void Write(LogLevel level, std::string_view text) {
 
 }  // namespace
 
+void Log::ToTerminal(LogLevel level, std::string_view text) { WriteToStderr(level, text); }
+
 void Log::Info(std::string_view text) { Write(LogLevel::Plain, text); }
 
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }

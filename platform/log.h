@@ -20,8 +20,10 @@ class Log {
   using Sink = std::function<void(LogLevel, std::string_view)>;
   static void Info(std::string_view text);     // plain debug line
   static void Warning(std::string_view text);  // warning level
-  // Replaces the sink (default: stderr, warnings prefixed "warning: "); returns the old one.
+  // Replaces the sink (default: ToTerminal); returns the old one.
   static Sink SetSink(Sink sink);
+  // Writes a line to stderr, warnings prefixed "warning: ".
+  static void ToTerminal(LogLevel level, std::string_view text);
 };
 
 // Records every line written while it lives (and still forwards to the previous sink

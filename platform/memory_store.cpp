@@ -1,6 +1,11 @@
 #include "platform/store.h"
 
+#include <utility>
+
 namespace keldrim {
+
+MemoryStore::MemoryStore(Values values, std::string notice)
+    : values_(std::move(values)), notice_(std::move(notice)) {}
 
 std::string MemoryStore::GetString(std::string_view key, std::string_view fallback) {
   auto it = values_.find(key);

@@ -104,6 +104,17 @@ void Runtime::Frame(double realDelta) {
   if (hasPending_) SwitchScene(pendingScene_);
 }
 
+void Runtime::EndRun() {
+  if (std::exchange(ended_, true)) return;
+  playing_ = false;
+  Scene* scene = scene_.get();
+  if (!scene) return;
+  for (std::size_t i = 0; i < scene->startedCount_ && i < scene->order_.size(); ++i) {
+    Component* c = scene->order_[i];
+    Guarded("OnQuit", [c] { c->OnQuit(); });
+  }
+}
+
 void Runtime::StartNewComponents() {
   Scene* scene = scene_.get();
   if (!scene) return;
@@ -139,7 +150,6 @@ void Runtime::SwitchScene(const std::string& name) {
 void Runtime::ForgetElements() {
   hovered_ = nullptr;
   held_ = nullptr;
-  focused_ = nullptr;
 }
 
 bool Runtime::TakeRedraw() {

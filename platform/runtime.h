@@ -53,6 +53,9 @@ class Runtime {
   void SetTimeScale(float scale);  // negative counts as 0
   bool IsPlaying() const { return playing_; }
   void Quit() { playing_ = false; }
+  // The app ends: OnQuit of every started component of the current scene, once per run,
+  // whatever ended it (window closed, signal, Quit(), a time limit).
+  void EndRun();
 
   Scheduler& Sequences() { return scheduler_; }
   Services& Svc() { return services_; }
@@ -66,7 +69,7 @@ class Runtime {
   void PostWheel(Vec2 position, float amount);
   Vec2 PointerPosition() const { return pointer_; }
   bool PointerHeld() const { return held_ != nullptr; }
-  Element* Focused() const { return focused_; }
+  Element* Focused() const { return scene_ ? scene_->Focused() : nullptr; }
   // The topmost shown raycast target under a canvas point.
   Element* HitTest(Vec2 position) const;
 
@@ -83,6 +86,7 @@ class Runtime {
     float amount = 0;
   };
   void Deliver(const InputEvent& e);
+  Element* KeyboardFocus();
   void StartNewComponents();
   void SwitchScene(const std::string& name);
   void ForgetElements();
@@ -99,11 +103,11 @@ class Runtime {
   std::vector<std::string> sceneHistory_;
   float timeScale_ = 1;
   bool playing_ = true;
+  bool ended_ = false;
   std::deque<InputEvent> input_;
   Vec2 pointer_;
   Element* hovered_ = nullptr;
   Element* held_ = nullptr;
-  Element* focused_ = nullptr;
 };
 
 // Steps a runtime frame by frame on a virtual clock (tests, benchmarks, headless runs).

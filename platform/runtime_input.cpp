@@ -25,10 +25,6 @@ void Notify(Element& e, void (Element::*builtIn)(const PointerEvent&),
   if (auto handler = e.*bound) handler(ev);
 }
 
-void Unfocus(Element* e) {
-  if (auto* input = dynamic_cast<TextInput*>(e)) input->SetFocused(false);
-}
-
 }  // namespace
 
 void Runtime::PostPointer(PointerAction action, Vec2 position) {
@@ -61,6 +57,16 @@ void Runtime::PostWheel(Vec2 position, float amount) {
   input_.push_back(std::move(e));
 }
 
+Element* Runtime::KeyboardFocus() {
+  Element* focus = scene_ ? scene_->Focused() : nullptr;
+  // A field whose panel was closed takes nothing typed, and gives the focus up.
+  if (focus && (!focus->IsShown() || !focus->WantsKeyboard())) {
+    scene_->SetFocus(nullptr);
+    return nullptr;
+  }
+  return focus;
+}
+
 Element* Runtime::HitTest(Vec2 position) const {
   if (!scene_) return nullptr;
   return TopmostWhere(scene_->Root(), position, [](Element& e) { return e.raycastTarget; });
@@ -85,9 +91,7 @@ void Runtime::Deliver(const InputEvent& in) {
         if (Element* old = std::exchange(held_, nullptr)) old->PointerUp(ev, false);
         held_ = hit;
         if (hit) Notify(*hit, &Element::PointerDown, &Element::onPointerDown, ev);
-        Element* focus = hit && hit->WantsKeyboard() ? hit : nullptr;
-        if (focused_ && focused_ != focus) Unfocus(focused_);
-        focused_ = focus;
+        scene_->SetFocus(hit && hit->WantsKeyboard() ? hit : nullptr);
       } else if (Element* h = std::exchange(held_, nullptr)) {
         bool over = h->IsShown() && h->ContainsScreenPoint(in.position);
         h->PointerUp(ev, over);
@@ -96,12 +100,17 @@ void Runtime::Deliver(const InputEvent& in) {
       break;
     }
     case InputEvent::Text:
-      if (focused_ && focused_->WantsKeyboard()) focused_->TextTyped(in.text);
+      if (Element* focus = KeyboardFocus()) focus->TextTyped(in.text);
       break;
-    case InputEvent::Key:
-      if (focused_ && focused_->WantsKeyboard()) focused_->KeyPressed(in.key);
-      if (focused_ && !focused_->WantsKeyboard()) focused_ = nullptr;
+    case InputEvent::Key: {
+      Element* focus = KeyboardFocus();
+      bool taken = focus && focus->KeyPressed(in.key);
+      if (!taken && scene_->onKey) {
+        auto handler = scene_->onKey;  // a copy: the handler may rebind it
+        handler(in.key);
+      }
       break;
+    }
     case InputEvent::Wheel:
       if (scene_)
         TopmostWhere(scene_->Root(), in.position,

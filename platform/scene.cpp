@@ -1,5 +1,7 @@
 #include "platform/scene.h"
 
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace keldrim {
@@ -28,6 +30,7 @@ Scene::~Scene() {
     order_.pop_back();
     last.reset();
   }
+  focused_ = nullptr;
   root_.reset();
 }
 
@@ -42,6 +45,13 @@ std::vector<AnimationPlayer*> Scene::AnimationPlayers() const {
   std::vector<AnimationPlayer*> players;
   CollectPlayers(*root_, players);
   return players;
+}
+
+void Scene::SetFocus(Element* element) {
+  if (focused_ == element) return;
+  Element* old = std::exchange(focused_, element);
+  if (auto* input = dynamic_cast<TextInput*>(old)) input->SetFocused(false);
+  if (auto* input = dynamic_cast<TextInput*>(element)) input->SetFocused(true);
 }
 
 Component* Scene::Own(std::unique_ptr<Component> c) {

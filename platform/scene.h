@@ -2,6 +2,7 @@
 // A scene: a tree of elements under a root that covers the canvas, and the components
 // its builder attached. The scene owns its components and destroys them (stopping their
 // sequences) before its elements.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ class Scene {
   }
   bool Started() const { return started_; }
 
+  // The element that takes typed text and editing keys; null for none. Focusing a text
+  // field unfocuses the one before.
+  Element* Focused() const { return focused_; }
+  void SetFocus(Element* element);
+  // Keys that no focused element took (Escape, Page Up/Down, ...); true when handled.
+  std::function<bool(Element::Key)> onKey;
+
  private:
   friend class Element;
   friend class Runtime;
@@ -70,6 +78,7 @@ class Scene {
   bool dirty_ = true;
   bool started_ = false;
   std::size_t startedCount_ = 0;  // components in order_ whose OnSceneStart has run
+  Element* focused_ = nullptr;
 };
 
 // ---- element templates that need Scene and Component ----

@@ -145,6 +145,8 @@ std::uint64_t DrawSignature(const Element& e, Vec2 origin, float degrees) {
       const auto& t = static_cast<const TextInput&>(e);
       AddImage(h, t);
       h.Add(t.Focused());
+      h.Add(t.Caret());
+      h.Add(t.AllSelected());
       h.Add(std::string_view(t.Text()));
       h.Add(t.fontSize);
       if (const Label* l = t.textLabel) {

@@ -11,6 +11,9 @@
 namespace keldrim {
 namespace {
 
+// Behind the text of a field whose whole text is selected.
+constexpr Color kSelection{0.25f, 0.5f, 1.0f, 0.35f};
+
 std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
@@ -583,10 +586,15 @@ void ScenePainter::RecordTextInput(const TextInput& t, const Frame& f) {
     lf.sinA = std::sin(rad);
     const RectTransform& lr = l.Rect();
     float tw = std::min(TextWidth(l.Face(), l.FontSize(), t.Text()), lr.w);
-    float x = l.HAlignment() == HAlign::Left     ? tw
-              : l.HAlignment() == HAlign::Center ? (lr.w + tw) / 2
-                                                 : lr.w;
+    float left = l.HAlignment() == HAlign::Left     ? 0
+                 : l.HAlignment() == HAlign::Center ? (lr.w - tw) / 2
+                                                    : lr.w - tw;
+    float before =
+        TextWidth(l.Face(), l.FontSize(), std::string_view(t.Text()).substr(0, t.Caret()));
+    float x = left + std::min(before, tw);
     float ch = l.FontSize();
+    if (t.AllSelected())
+      FillShape(lf, Spec(Shape::Rect, tw, ch), kSelection, {left, (lr.h - ch) / 2});
     FillShape(lf, Spec(Shape::Rect, caretW, ch), l.GetColor(), {x, (lr.h - ch) / 2});
     return;
   }
@@ -603,8 +611,14 @@ void ScenePainter::RecordTextInput(const TextInput& t, const Frame& f) {
   float top = (r.h + th) / 2;
   float drawn = DrawRun(text, FontFace::Sans, t.fontSize, color, {pad, top}, f, crop);
   if (t.Focused()) {
-    float x = pad + (empty ? 0 : drawn);
-    FillShape(f, Spec(Shape::Rect, caretW, t.fontSize), t.textColor, {x, (r.h - t.fontSize) / 2});
+    // The drawn run ends at the text's end; the caret sits back by what follows it.
+    float after =
+        empty ? 0
+              : TextWidth(FontFace::Sans, t.fontSize, std::string_view(t.Text()).substr(t.Caret()));
+    float x = pad + std::max(0.0f, (empty ? 0 : drawn) - after);
+    float y = (r.h - t.fontSize) / 2;
+    if (t.AllSelected()) FillShape(f, Spec(Shape::Rect, drawn, t.fontSize), kSelection, {pad, y});
+    FillShape(f, Spec(Shape::Rect, caretW, t.fontSize), t.textColor, {x, y});
   }
 }
 

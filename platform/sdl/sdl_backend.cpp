@@ -4,9 +4,11 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -34,6 +36,8 @@ class SdlBackendImpl final : public SdlBackend {
  private:
   void UpdateView();
   void HandleWindowEvent(const SDL_WindowEvent& e);
+  // Ctrl+Q (quit) and F11 (full screen); false for other keys.
+  bool HandleWindowKey(const SDL_Keysym& key);
 
   bool videoUp_ = false, ttfUp_ = false;
   SDL_Window* window_ = nullptr;
@@ -50,6 +54,30 @@ class SdlBackendImpl final : public SdlBackend {
 };
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// SDL's video drivers that draw into memory only.
+bool IsHeadless(const char* driver) {
+  return driver &&
+         (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
+// A window larger than the display's usable area is shrunk to fit, keeping its shape.
+// Headless drivers have no real display: their window is the size asked for.
+void FitToDisplay(int& w, int& h) {
+  if (IsHeadless(SDL_GetCurrentVideoDriver())) return;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  if (w <= usable.w && h <= usable.h) return;
+  const double scale =
+      std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
+  const int fitW = std::max(1, static_cast<int>(w * scale));
+  const int fitH = std::max(1, static_cast<int>(h * scale));
+  Log::Info("window " + std::to_string(w) + "x" + std::to_string(h) +
+            " is larger than the display; opened at " + std::to_string(fitW) + "x" +
+            std::to_string(fitH));
+  w = fitW;
+  h = fitH;
+}
 
 SdlBackendImpl::~SdlBackendImpl() {
   painter_.reset();
@@ -73,9 +101,17 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // SIGINT and SIGTERM are the app's own (quit_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    return fail(SdlError("cannot start SDL video"));
+    return fail(SdlError("no display was found (cannot start SDL video)"));
   videoUp_ = true;
+  // With no display SDL falls back to a driver that draws nowhere; a run without a screen
+  // must ask for one by name.
+  if (IsHeadless(SDL_GetCurrentVideoDriver()) && !IsHeadless(SDL_getenv("SDL_VIDEODRIVER")))
+    return fail(
+        "no display was found (neither DISPLAY nor WAYLAND_DISPLAY leads to one); for a "
+        "run without a screen set SDL_VIDEODRIVER=dummy");
   if (TTF_Init() != 0) return fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
   ttfUp_ = true;
   std::string fontError;
@@ -83,6 +119,7 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!fonts_) return fail(fontError);
   int w = options.width > 0 ? options.width : 450;
   int h = options.height > 0 ? options.height : 800;
+  FitToDisplay(w, h);
   window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
                        h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -132,9 +169,12 @@ void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
 bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
     switch (e.type) {
       case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+      case SDL_APP_WILLENTERBACKGROUND:  // a handset may end the app from the background
         closed_ = true;
         break;
       case SDL_WINDOWEVENT:
@@ -150,7 +190,24 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
         break;
     }
   }
+  if (QuitSignalled()) closed_ = true;
   return !closed_;
+}
+
+bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
+  if (key.sym == SDLK_q && (key.mod & KMOD_CTRL) != 0) {
+    closed_ = true;
+    return true;
+  }
+  if (key.sym == SDLK_F11) {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log::Warning(SdlError("cannot switch full screen"));
+    UpdateView();
+    exposed_ = true;
+    return true;
+  }
+  return false;
 }
 
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
@@ -246,6 +303,8 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
       if (ms > 0) SDL_Delay(ms);
     }
   }
+  // Whatever ended the loop, the scene keeps what it must before the app goes.
+  runtime.EndRun();
   return 0;
 }
 

@@ -38,8 +38,9 @@ class SdlBackend {
   // the current logical scaling; for tests that push SDL events.
   virtual void CanvasToWindow(Vec2 canvas, int& x, int& y) const = 0;
   virtual Vec2 WindowToCanvas(int x, int y) const = 0;
-  // Frames 60 times a second until the window closes, runtime.Quit(), or `quitAfter`
-  // real seconds (0: no limit); sleeps between frames, draws only on change.
+  // Frames 60 times a second until the window closes (or SDL quits, Ctrl+Q, SIGINT or
+  // SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); sleeps between
+  // frames, draws only on change. Ends with runtime.EndRun() in every case.
   virtual int Run(Runtime& runtime, double quitAfterSeconds) = 0;
 };
 

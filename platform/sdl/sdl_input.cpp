@@ -7,8 +7,18 @@
 namespace keldrim {
 namespace {
 
-std::optional<Element::Key> MapKey(SDL_Keycode key) {
-  switch (key) {
+std::optional<Element::Key> MapKey(const SDL_Keysym& keysym) {
+  const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+  switch (keysym.sym) {
+    case SDLK_a:
+      if (ctrl) return Element::Key::SelectAll;
+      return std::nullopt;
+    case SDLK_DELETE:
+      return Element::Key::Delete;
+    case SDLK_LEFT:
+      return Element::Key::Left;
+    case SDLK_RIGHT:
+      return Element::Key::Right;
     case SDLK_BACKSPACE:
       return Element::Key::Backspace;
     case SDLK_RETURN:
@@ -85,7 +95,7 @@ bool SdlInput::Handle(const SDL_Event& e, SDL_Window* window, const CanvasView& 
       runtime.PostText(e.text.text);
       return true;
     case SDL_KEYDOWN:
-      if (auto key = MapKey(e.key.keysym.sym)) runtime.PostKey(*key);
+      if (auto key = MapKey(e.key.keysym)) runtime.PostKey(*key);
       return true;
     default:
       return false;

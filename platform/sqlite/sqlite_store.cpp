@@ -22,7 +22,21 @@ namespace fs = std::filesystem;
 // Files SQLite keeps beside a database; they belong to it and move with it.
 constexpr const char* kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
 
-enum class OpenStatus { Ok, Unreadable, Unavailable };
+// Unreadable: the file is at fault (damaged, or not a store of ours) and goes aside.
+// Unavailable: it cannot be used at all. ReadOnly: it reads but cannot be written.
+enum class OpenStatus { Ok, Unreadable, Unavailable, ReadOnly };
+
+// Shown on the panel whenever the history lives in memory only.
+constexpr const char* kNotSavedNotice = "History is not saved: the store cannot be written";
+
+// A kv table the store can use: a key column under a unique index of its own (a table
+// without one gains a row per save and reads back the oldest) and a value column.
+constexpr const char* kSchemaCheck =
+    "SELECT (SELECT count(*) FROM pragma_table_info('kv') WHERE name IN ('key', 'value')) = 2"
+    " AND EXISTS (SELECT 1 FROM pragma_index_list('kv') AS l"
+    "   WHERE l.\"unique\" = 1 AND l.partial = 0"
+    "   AND (SELECT count(*) FROM pragma_index_info(l.name)) = 1"
+    "   AND (SELECT name FROM pragma_index_info(l.name)) = 'key')";
 
 struct Statement {
   sqlite3_stmt* handle = nullptr;
@@ -72,7 +86,7 @@ class SqliteStore final : public KeyValueStore {
       const fs::path& file, std::chrono::milliseconds busyTimeout, std::string& reason) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(file, busyTimeout));
     OpenStatus status = store->Init(reason);
-    if (status != OpenStatus::Ok) store.reset();
+    if (status != OpenStatus::Ok && status != OpenStatus::ReadOnly) store.reset();
     return {std::move(store), status};
   }
 
@@ -120,6 +134,7 @@ class SqliteStore final : public KeyValueStore {
                         nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) return Fail(code, reason);
     if (OpenStatus status = QuickCheck(reason); status != OpenStatus::Ok) return status;
+    if (OpenStatus status = SchemaCheck(reason); status != OpenStatus::Ok) return status;
     struct Prepared {
       sqlite3_stmt** statement;
       const char* sql;
@@ -141,9 +156,65 @@ class SqliteStore final : public KeyValueStore {
         return Fail(code, reason);
       }
     }
-    return OpenStatus::Ok;
+    return WriteCheck(reason);
   }
 
+  OpenStatus SchemaCheck(std::string& reason) {
+    Statement check;
+    int code = sqlite3_prepare_v2(db_, kSchemaCheck, -1, &check.handle, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(check.handle);
+    if (code != SQLITE_ROW) return Fail(code, reason);
+    if (sqlite3_column_int(check.handle, 0) == 1) return OpenStatus::Ok;
+    reason = "its kv table has no unique key column and value column";
+    return OpenStatus::Unreadable;
+  }
+
+  // A write in a transaction that is rolled back: a store that cannot be written is found
+  // now, not at the first save, when that session would already be lost.
+  OpenStatus WriteCheck(std::string& reason) {
+    int code = SQLITE_OK;
+    {
+      ResetOnExit reset(begin_);
+      code = sqlite3_step(begin_);
+    }
+    if (code == SQLITE_DONE) {
+      ResetOnExit reset(upsert_);
+      BindText(upsert_, 1, "keldrim write check");
+      BindText(upsert_, 2, "");
+      code = sqlite3_step(upsert_);
+    }
+    std::string message = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) {
+      ResetOnExit reset(rollback_);
+      sqlite3_step(rollback_);
+    }
+    if (code == SQLITE_DONE || (code & 0xff) == SQLITE_BUSY)
+      return OpenStatus::Ok;  // busy: another copy of the app writes; ours will wait
+    reason = message;
+    // A row the table refuses (a column of its own without a default) is a foreign schema.
+    if ((code & 0xff) == SQLITE_CONSTRAINT) return OpenStatus::Unreadable;
+    return OpenStatus::ReadOnly;
+  }
+
+ public:
+  // Every row, for the memory copy of a store that cannot be written.
+  MemoryStore::Values ReadAll() {
+    MemoryStore::Values values;
+    Statement all;
+    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &all.handle, nullptr) != SQLITE_OK)
+      return values;
+    while (sqlite3_step(all.handle) == SQLITE_ROW) {
+      auto text = [&](int column) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all.handle, column));
+        int size = sqlite3_column_bytes(all.handle, column);
+        return t ? std::string(t, static_cast<std::size_t>(size)) : std::string();
+      };
+      values.insert_or_assign(text(0), text(1));
+    }
+    return values;
+  }
+
+ private:
   // Damage past the header shows only when the damaged pages are read.
   OpenStatus QuickCheck(std::string& reason) {
     Statement check;
@@ -251,7 +322,7 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
 
 std::unique_ptr<KeyValueStore> MemoryFallback(const fs::path& file, const std::string& why) {
   Log::Warning("store " + file.string() + ": " + why + "; values are kept in memory only");
-  return std::make_unique<MemoryStore>();
+  return std::make_unique<MemoryStore>(MemoryStore::Values{}, kNotSavedNotice);
 }
 
 }  // namespace
@@ -274,6 +345,12 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
   if (HeaderAllowsOpening(file)) {
     std::tie(store, status) = SqliteStore::Open(file, busyTimeout, reason);
     if (status == OpenStatus::Ok) return store;
+    if (status == OpenStatus::ReadOnly) {
+      // What it holds is shown; what this run adds stays in memory.
+      Log::Warning("store " + file.string() + " cannot be written (" + reason +
+                   "); its values are kept in memory for this run and nothing is saved");
+      return std::make_unique<MemoryStore>(store->ReadAll(), kNotSavedNotice);
+    }
   }
   if (status == OpenStatus::Unavailable) {
     return MemoryFallback(file, "cannot open (" + reason + ")");

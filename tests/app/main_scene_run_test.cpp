@@ -2,9 +2,11 @@
 // runtime's input queue and hit testing, the history goes to a real SQLite file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/power_key.h"
 #include "app/scenes.h"
 #include "platform/culture.h"
 #include "platform/random.h"
@@ -190,6 +192,193 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
   // The power button is outside the panel area, so it stays usable with a panel open.
   EXPECT_EQ(runtime.HitTest(CentreOf(*c.start)), c.start);
   EXPECT_EQ(runtime.HitTest(CentreOf(*c.sensitivityFill)), &Named(S(), "infoMenuBody"));
+}
+
+// Two presses of the power key within one frame's input reach the receiver once, in
+// every state: the guard holds from the first press.
+TEST_F(MainSceneRun, TwoPowerPressesInOneFrameSwitchOnce) {
+  ITCmod& c = Itc();
+  Press("sessionSet");
+  auto pressTwice = [&] {
+    const Vec2 at = CentreOf(*c.start);
+    runtime.PostPointer(Runtime::PointerAction::Move, at);
+    for (int i = 0; i < 2; ++i) {
+      runtime.PostPointer(Runtime::PointerAction::Down, at);
+      runtime.PostPointer(Runtime::PointerAction::Up, at);
+    }
+    driver.Step();
+  };
+  auto plays = [](const AudioSource* s) { return s->PlayCount() + s->OneShotCount(); };
+
+  pressTwice();  // off: one power-on
+  EXPECT_EQ(plays(c._as3), 1);
+  ASSERT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+  EXPECT_EQ(c.history.size(), 1u);
+  ASSERT_TRUE(driver.RunUntil([&] { return c.timeStarted; }, 60));
+
+  pressTwice();  // on: one power-off, and no power-on behind it
+  EXPECT_EQ(plays(c._as4), 1);
+  EXPECT_EQ(plays(c._as3), 1);
+  EXPECT_FALSE(c.isStarted);
+  EXPECT_TRUE(c.turningOff);
+  ASSERT_TRUE(driver.RunUntil([&] { return !c.turningOff && c.sessionBtns->IsShown(); }, 5));
+  EXPECT_FALSE(c.isStarted);
+  EXPECT_FALSE(c.turningBtn->IsShown());
+  EXPECT_NE(c.history.back().find("***SYSTEM OFF***"), std::string::npos);
+
+  // Once off, the key works again: the next press starts a power-on.
+  Press("start");
+  EXPECT_EQ(plays(c._as3), 2);
+  EXPECT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+}
+
+TEST_F(MainSceneRun, PowerKeyGuardFollowsTheSwitchingState) {
+  ITCmod& c = Itc();
+  Press("sessionSet");
+  EXPECT_TRUE(PowerKeyTakesPress(c));  // off
+  c.ClickedStart();
+  EXPECT_FALSE(PowerKeyTakesPress(c));  // turning on: the turning face shows
+  ASSERT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+  EXPECT_TRUE(PowerKeyTakesPress(c));  // on
+  c.ClickedStart();
+  EXPECT_FALSE(PowerKeyTakesPress(c));  // turning off, from the press on
+  ASSERT_TRUE(driver.RunUntil([&] { return !c.turningOff; }, 5));
+  EXPECT_EQ(PowerKeyTakesPress(c), c.sessionBtns->IsShown());  // off once the keys are back
+  ASSERT_TRUE(driver.RunUntil([&] { return c.sessionBtns->IsShown(); }, 4));
+  EXPECT_TRUE(PowerKeyTakesPress(c));
+}
+
+// The clear prompt closes with the history panel, however the history is closed, so
+// that `clearUp` is true exactly while the prompt shows.
+TEST_F(MainSceneRun, ClosingTheHistoryClosesTheClearPrompt) {
+  ITCmod& c = Itc();
+  MenuController1& m = Toggles(S());
+  Press("sessionSet");
+  for (const char* close : {"historyClose", "historyBtnOn", "Escape twice"}) {
+    SCOPED_TRACE(close);
+    Press("historyBtn");
+    Press("historyClear");
+    ASSERT_TRUE(c.clearUp);
+    ASSERT_TRUE(c.clearMenu->IsShown());
+    if (std::string(close) == "Escape twice") {
+      runtime.PostKey(Element::Key::Escape);  // the prompt first: it lies on top
+      driver.Step();
+      EXPECT_FALSE(c.clearUp);
+      EXPECT_TRUE(m.historyUp);
+      runtime.PostKey(Element::Key::Escape);
+      driver.Step();
+    } else {
+      Press(close);
+    }
+    EXPECT_FALSE(m.historyUp);
+    EXPECT_FALSE(m.historyMenu->IsShown());
+    EXPECT_FALSE(c.clearUp);
+    EXPECT_EQ(c.clearUp, c.clearMenu->IsShown());
+    // Opening the history again shows no stale prompt; one press of CLEAR opens it.
+    Press("historyBtn");
+    EXPECT_FALSE(c.clearMenu->IsShown());
+    Press("historyClear");
+    EXPECT_TRUE(c.clearUp);
+    EXPECT_TRUE(c.clearMenu->IsShown());
+    Press("clearNo");
+    Press("historyClose");
+  }
+}
+
+TEST_F(MainSceneRun, ClearFromThePromptReachesTheStore) {
+  ITCmod& c = Itc();
+  store->SetString("All_History", "old record\n");
+  c.LoadSession();
+  Press("sessionSet");
+  Press("historyBtn");
+  Press("historyClear");
+  Press("clearYes");
+  EXPECT_EQ(c.historyText->Text(), "");
+  EXPECT_EQ(OpenSqliteStore(dir.Path() / "store.db")->GetString("All_History", "?"), "");
+}
+
+// Escape closes the topmost open panel, one per press, and then does nothing.
+TEST_F(MainSceneRun, EscapeClosesTheTopmostPanel) {
+  ITCmod& c = Itc();
+  MenuController1& m = Toggles(S());
+  auto escape = [&] {
+    runtime.PostKey(Element::Key::Escape);
+    driver.Step();
+  };
+  // The session panel is open at start, its field focused: Escape closes it as X does.
+  ASSERT_EQ(runtime.Focused(), c.sessionText);
+  escape();
+  EXPECT_FALSE(c.sessionMenu->IsShown());
+  EXPECT_TRUE(c.start->Interactable());
+  Press("locationBtn");
+  Press("historyBtn");
+  Press("infoBtn");
+  Press("moreBtn");
+  const std::vector<std::function<bool()>> openInOrder = {
+      [&] { return m.isMore; }, [&] { return m.infoUp; }, [&] { return m.historyUp; },
+      [&] { return c.locationUp; }};
+  for (std::size_t i = 0; i < openInOrder.size(); ++i) {
+    ASSERT_TRUE(openInOrder[i]()) << i;
+    escape();
+    EXPECT_FALSE(openInOrder[i]()) << i;
+    for (std::size_t j = i + 1; j < openInOrder.size(); ++j) EXPECT_TRUE(openInOrder[j]()) << j;
+  }
+  EXPECT_FALSE(c.locationMenu->IsShown());
+  escape();  // nothing open: nothing changes
+  EXPECT_FALSE(c.sessionMenu->IsShown());
+  EXPECT_FALSE(m.historyMenu->IsShown());
+}
+
+TEST_F(MainSceneRun, OpeningAnEntryPanelFocusesItsField) {
+  ITCmod& c = Itc();
+  // At start the session field takes what is typed without a click.
+  runtime.PostText("Cellar");
+  runtime.PostKey(Element::Key::Enter);  // confirms, as SET does
+  driver.Step();
+  EXPECT_EQ(c.sessionName, "Cellar");
+  EXPECT_FALSE(c.sessionMenu->IsShown());
+  runtime.PostText("lost");  // no panel open: typing goes nowhere
+  driver.Step();
+  EXPECT_EQ(c.sessionText->Text(), "Cellar");
+
+  Press("locationBtn");
+  runtime.PostText("Old mill");
+  runtime.PostKey(Element::Key::Enter);
+  driver.Step();
+  EXPECT_EQ(c.locationText->Text(), "Old mill");
+  EXPECT_FALSE(c.locationMenu->IsShown());
+
+  Press("sessionBtn");
+  EXPECT_EQ(runtime.Focused(), c.sessionText);
+  runtime.PostKey(Element::Key::SelectAll);
+  runtime.PostText("Loft");
+  driver.Step();
+  EXPECT_EQ(c.sessionText->Text(), "Loft");
+}
+
+TEST_F(MainSceneRun, PageKeysScrollTheOpenHistory) {
+  ITCmod& c = Itc();
+  Press("sessionSet");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "record " + std::to_string(i) + "\n";
+  c.historyText->SetText(text);
+  ScrollBar& bar = *c.scrollBar;
+  bar.SetValue(0);                        // the end of the text
+  runtime.PostKey(Element::Key::PageUp);  // history closed: nothing moves
+  driver.Step();
+  EXPECT_EQ(bar.Value(), 0);
+  Press("historyBtn");
+  runtime.PostKey(Element::Key::PageUp);
+  driver.Step();
+  const float page = bar.Value();
+  EXPECT_GT(page, 0.05f);
+  EXPECT_LT(page, 0.5f);
+  runtime.PostKey(Element::Key::PageUp);
+  driver.Step();
+  EXPECT_NEAR(bar.Value(), 2 * page, 1e-4);
+  runtime.PostKey(Element::Key::PageDown);
+  driver.Step();
+  EXPECT_NEAR(bar.Value(), page, 1e-4);
 }
 
 }  // namespace

@@ -5,16 +5,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/scenes.h"
+#include "platform/quit_signals.h"
 #include "platform/random.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sqlite/sqlite_store.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
@@ -26,11 +30,17 @@ namespace {
 
 class MainSceneWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Launch(store); }
+
+  // A launch of the app on `launchStore`: a fresh window and runtime on the main scene.
+  void Launch(KeyValueStore& launchStore) {
+    runtime.reset();
+    backend.reset();
+    held = false;
     backend = OpenBackend(540, 960);
     ASSERT_TRUE(backend);
     Services s;
-    s.store = &store;
+    s.store = &launchStore;
     s.random = &random;
     runtime = std::make_unique<Runtime>(s);
     RegisterOfflineMainScene(*runtime);
@@ -74,6 +84,7 @@ class MainSceneWindow : public ::testing::Test {
     PushMouse(SDL_MOUSEBUTTONUP, at);
     Frame();
   }
+  void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   void Type(const std::string& text) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
@@ -162,6 +173,71 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
   Save("main-word.png");
   // The plate has opened and a word lit the display: its pixels are not those of the off state.
   EXPECT_GT(MeanDifference(Region(90, 1030, 900, 380), displayOff), 8.0);
+}
+
+// Every way of ending the app while a word is shown keeps the on-period: the next launch
+// shows its records and the power-off record.
+TEST_F(MainSceneWindow, EndingTheAppWhileOnKeepsTheRecords) {
+  struct Way {
+    const char* name;
+    std::function<void()> end;
+  };
+  auto event = [](Uint32 type) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    return e;
+  };
+  const Way ways[] = {
+      {"window closed",
+       [&] {
+         SDL_Event e = event(SDL_WINDOWEVENT);
+         e.window.event = SDL_WINDOWEVENT_CLOSE;
+         Push(e);
+       }},
+      {"SDL quit", [&] { Push(event(SDL_QUIT)); }},
+      {"sent to the background", [&] { Push(event(SDL_APP_WILLENTERBACKGROUND)); }},
+      {"Ctrl+Q",
+       [&] {
+         SDL_Event e = event(SDL_KEYDOWN);
+         e.key.state = SDL_PRESSED;
+         e.key.keysym.sym = SDLK_q;
+         e.key.keysym.mod = KMOD_LCTRL;
+         Push(e);
+       }},
+      {"SIGTERM",
+       [] {
+         InstallQuitSignals();
+         std::raise(SIGTERM);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::filesystem::path file = dir.Path() / (std::string(way.name) + ".db");
+    std::string word;
+    {
+      std::unique_ptr<KeyValueStore> saved = OpenSqliteStore(file);
+      Launch(*saved);
+      ITCmod& c = Receiver(*runtime->CurrentScene());
+      c.sensitivityFill->SetFill(0);  // scans end at once
+      Click(*runtime->CurrentScene()->Find("sessionSet"));
+      Click(*c.start);
+      runtime->SetTimeScale(4);
+      for (int frames = 0; c.ITC1->Text().empty() && frames < 60 * 30; ++frames) Frame();
+      ASSERT_FALSE(c.ITC1->Text().empty());
+      word = c.ITC1->Text();
+      way.end();
+      EXPECT_EQ(backend->Run(*runtime, 0), 0);  // returns at its first look at the events
+      EXPECT_FALSE(c.isStarted);
+      ResetQuitSignal();
+    }
+    std::unique_ptr<KeyValueStore> reopened = OpenSqliteStore(file);
+    Launch(*reopened);
+    const std::string shown = Receiver(*runtime->CurrentScene()).historyText->Text();
+    EXPECT_NE(shown.find("***SYSTEM ON***\n"), std::string::npos);
+    EXPECT_NE(shown.find(": " + word + "\n"), std::string::npos);
+    EXPECT_NE(shown.find("Seconds\n***SYSTEM OFF***\n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ TEST(MainScene, WiresEveryFieldInBothVariants) {
   }
 }
 
+TEST(MainScene, AStoreThatCannotSaveIsNamedOnThePanel) {
+  for (const bool saving : {true, false}) {
+    SCOPED_TRACE(saving);
+    MemoryStore store({}, saving ? "" : "History is not saved");
+    Services services;
+    services.store = &store;
+    Runtime runtime(services);
+    std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
+    Element* strip = scene->Find("storeNotice");
+    EXPECT_EQ(strip != nullptr, !saving);
+    if (strip) {
+      EXPECT_TRUE(strip->IsShown());
+      EXPECT_EQ(scene->FindAs<Label>("storeNoticeText").Text(), "History is not saved");
+    }
+  }
+}
+
 TEST(MainScene, ElementsCarryTheirFieldNames) {
   Runtime runtime;
   std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);

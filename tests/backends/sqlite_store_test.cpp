@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/quit_signals.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {
@@ -271,6 +273,119 @@ TEST(SqliteStoreTest, AFailedWriteReturnsFalseWarnsAndKeepsTheOldValue) {
   EXPECT_EQ(store->GetString("All_History", ""), "old");
   EXPECT_TRUE(store->SetString("All_History", "new"));
   EXPECT_EQ(store->GetString("All_History", ""), "new");
+}
+
+// A kv table the store cannot use as its own (an older or foreign file) is set aside like
+// a damaged file; tables that keep one row per key are used as they are.
+TEST(SqliteStoreTest, AForeignKvTableIsMovedAside) {
+  struct Case {
+    std::string schema;
+    bool usable;
+  };
+  constexpr const char* kRow = "INSERT INTO kv(key, value) VALUES('All_History', 'older');";
+  const std::string row = kRow;
+  const Case cases[] = {
+      {"CREATE TABLE kv(key TEXT, value TEXT);" + row, false},  // no unique key: a row per save
+      {"CREATE TABLE kv(key TEXT, value TEXT, UNIQUE(key, value));" + row, false},
+      {"CREATE TABLE kv(key TEXT PRIMARY KEY, val TEXT)", false},
+      {"CREATE TABLE kv(key TEXT, value TEXT);" + row +
+           "CREATE UNIQUE INDEX some ON kv(key) WHERE key > 'm'",
+       false},
+      // A table that takes no row of ours: found by the write check.
+      {"CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT, owner TEXT NOT NULL);", false},
+      {"CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);" + row, true},
+      {"CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;" + row, true},
+      {"CREATE TABLE kv(key TEXT UNIQUE, value TEXT);" + row, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema);
+    TempDir dir;
+    fs::path file = dir.Path() / "store.sqlite3";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string bytes = ReadFile(file);
+
+    LogCapture log;
+    auto store = OpenSqliteStore(file);
+    std::vector<fs::path> aside = FilesStartingWith(dir.Path(), "store.sqlite3.corrupt-");
+    EXPECT_EQ(store->Notice(), "");
+    if (c.usable) {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(Warnings(log).empty());
+      EXPECT_EQ(store->GetString("All_History", ""), "older");
+      ASSERT_TRUE(store->SetString("All_History", "newer\n"));
+      ASSERT_TRUE(store->SetString("All_History", "newest\n"));
+      EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "newest\n");
+      continue;
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(aside[0]), bytes);
+    std::vector<std::string> warnings = Warnings(log);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(aside[0].string()), std::string::npos) << warnings[0];
+    EXPECT_EQ(store->GetString("All_History", "fresh"), "fresh");
+    ASSERT_TRUE(store->SetString("All_History", "a"));
+    ASSERT_TRUE(store->SetString("All_History", "b"));
+    EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "b");
+  }
+}
+
+// Under a file-size limit nothing can be written: that shows at the start, the stored
+// values are kept in memory for the run, and the file stays as it was.
+TEST(SqliteStoreTest, AStoreThatCannotBeWrittenIsFoundAtTheStart) {
+  TempDir dir;
+  fs::path file = dir.Path() / "store.sqlite3";
+  ASSERT_TRUE(OpenSqliteStore(file)->SetString("All_History", "kept\n"));
+  const std::string bytes = ReadFile(file);
+
+  InstallQuitSignals();  // ignores SIGXFSZ: a write past the limit fails instead of killing
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = 1;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  LogCapture log;
+  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(file);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  EXPECT_NE(store->Notice(), "");
+  std::vector<std::string> warnings = Warnings(log);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("cannot be written"), std::string::npos) << warnings[0];
+  EXPECT_EQ(store->GetString("All_History", ""), "kept\n");
+  EXPECT_TRUE(store->SetString("All_History", "kept\nthis run\n"));
+  EXPECT_EQ(store->GetString("All_History", ""), "kept\nthis run\n");
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_TRUE(FilesStartingWith(dir.Path(), "store.sqlite3.corrupt").empty());
+  EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "kept\n");
+}
+
+// A write that meets the file-size limit mid-save fails and is reported; the process
+// lives on and the old value stays whole.
+TEST(SqliteStoreTest, AWritePastTheFileSizeLimitFailsWithoutKillingTheApp) {
+  TempDir dir;
+  fs::path file = dir.Path() / "store.sqlite3";
+  auto store = OpenSqliteStore(file);
+  ASSERT_TRUE(store->SetString("All_History", "old"));
+  InstallQuitSignals();
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file)) + 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  bool saved = true;
+  {
+    LogCapture log;
+    saved = store->SetString("All_History", std::string(1 << 20, 'x'));
+    EXPECT_EQ(Warnings(log).size(), saved ? 0u : 1u);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(store->GetString("All_History", ""), "old");
+  EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "old");
 }
 
 }  // namespace

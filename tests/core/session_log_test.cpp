@@ -50,7 +50,54 @@ TEST_F(SessionLogTest, RelaunchRestoresTextAndAppendsAfterIt) {
   EXPECT_EQ(rig.itc->history.size(), 1u);
 }
 
-TEST_F(SessionLogTest, ClosedWhileOnKeepsLastCompletedText) {
+TEST_F(SessionLogTest, EndingTheAppWhileOnOrTurningOffCompletesThePowerOff) {
+  // Ended during a word's on-period, during the turning-off wait, or while off.
+  enum class At { On, TurningOff, Off };
+  for (At at : {At::On, At::TurningOff, At::Off}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    std::filesystem::remove(file);
+    std::string shown;
+    std::size_t records = 0;
+    {
+      ReceiverRig rig(file);
+      rig.SetSession("a");
+      rig.random.QueueCycle(0, 2, {0, 34, 0, 0, 0});  // "we"
+      rig.random.QueueCycle(60, 1);
+      rig.PowerOn();
+      ASSERT_TRUE(rig.RunUntil([&] { return rig.itc->timeStarted; }, 5));
+      rig.Step(100);  // 1.67 s into the second cycle
+      if (at == At::TurningOff) {
+        rig.PressPower();
+        rig.Step(60);
+        ASSERT_TRUE(rig.itc->turningOff);
+      }
+      if (at == At::Off) rig.PowerOffAndWait();
+      const int writes = rig.store->writes;
+      records = rig.itc->history.size();
+      rig.runtime->EndRun();
+      rig.runtime->EndRun();  // once per run
+      shown = rig.itc->historyText->Text();
+      if (at == At::Off) {
+        EXPECT_EQ(rig.store->writes, writes) << "nothing changes for a quit while off";
+        EXPECT_EQ(rig.itc->history.size(), records);
+        continue;
+      }
+      EXPECT_EQ(rig.store->writes, writes + 1);
+      ASSERT_EQ(rig.itc->history.size(), records + 1);
+      // The running time counted up to the last frame step, as the frame step writes it.
+      EXPECT_EQ(rig.itc->history.back(), at == At::On ? "0 Minutes 2 Seconds\n***SYSTEM OFF***"
+                                                      : "0 Minutes 3 Seconds\n***SYSTEM OFF***");
+      EXPECT_FALSE(rig.itc->isStarted);
+      EXPECT_FALSE(rig.itc->turningOff);
+      EXPECT_TRUE(rig.itc->startBtn->IsShownSelf());
+    }
+    ReceiverRig rig(file);
+    EXPECT_EQ(rig.itc->historyText->Text(), shown);
+    EXPECT_NE(shown.find(": we\n"), std::string::npos);
+  }
+}
+
+TEST_F(SessionLogTest, KilledWhileOnKeepsLastCompletedText) {
   std::string saved;
   {
     ReceiverRig rig(file);
@@ -60,17 +107,16 @@ TEST_F(SessionLogTest, ClosedWhileOnKeepsLastCompletedText) {
     rig.PowerOn();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.itc->timeStarted; }, 5));
     EXPECT_NE(rig.itc->historyText->Text(), saved);
-  }  // closed while on
+  }  // gone without ending the run, as when the process is killed
   ReceiverRig rig(file);
   EXPECT_EQ(rig.itc->historyText->Text(), saved);
 }
 
-TEST_F(SessionLogTest, ClearThenRelaunchWithoutPowerOffUndoesTheClear) {
-  std::string saved;
+TEST_F(SessionLogTest, AConfirmedClearIsSavedAndHoldsAcrossARelaunch) {
   {
     ReceiverRig rig(file);
     rig.SetSession("a");
-    saved = RunOnePeriod(rig);
+    RunOnePeriod(rig);
     rig.itc->ClickedClear();
     EXPECT_TRUE(rig.itc->clearUp);
     EXPECT_TRUE(rig.itc->clearMenu->IsShownSelf());
@@ -79,10 +125,10 @@ TEST_F(SessionLogTest, ClearThenRelaunchWithoutPowerOffUndoesTheClear) {
     EXPECT_TRUE(rig.itc->history.empty());
     EXPECT_FALSE(rig.itc->clearUp);
     EXPECT_FALSE(rig.itc->clearMenu->IsShownSelf());
-    EXPECT_EQ(rig.store->writes, 1) << "clearing writes nothing";
+    EXPECT_EQ(rig.store->writes, 2) << "the power-off, then the clear";
   }
   ReceiverRig rig(file);
-  EXPECT_EQ(rig.itc->historyText->Text(), saved);
+  EXPECT_EQ(rig.itc->historyText->Text(), "");
 }
 
 TEST_F(SessionLogTest, ClearWhileOnSavesOnlyLaterRecords) {

@@ -168,6 +168,74 @@ TEST_F(InputTest, TextInputTypesUtf8AndBacksOverWholeCodePoints) {
   EXPECT_EQ(input->Text(), "Séance");
 }
 
+// Editing at the caret: each case types into "aé€b" with the caret at its end.
+TEST_F(InputTest, TextInputEditsAtTheCaret) {
+  using K = Element::Key;
+  struct Step {
+    std::vector<K> keys;
+    const char* typed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* text;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {"typing at the end", {{{}, "x"}}, "aé€bx", 8},
+      {"left over whole code points", {{{K::Left, K::Left}, "x"}}, "aéx€b", 4},
+      {"home, then type", {{{K::Home}, "x"}}, "xaé€b", 1},
+      {"home, right, delete", {{{K::Home, K::Right, K::Delete}, ""}}, "a€b", 1},
+      {"delete at the end does nothing", {{{K::Delete}, ""}}, "aé€b", 7},
+      {"backspace mid-text", {{{K::Left, K::Backspace}, ""}}, "aéb", 3},
+      {"left at the start stays", {{{K::Home, K::Left, K::Backspace}, ""}}, "aé€b", 0},
+      {"end after home", {{{K::Home, K::End}, "!"}}, "aé€b!", 8},
+      {"select all, then type", {{{K::SelectAll}, "new"}}, "new", 3},
+      {"select all, then delete", {{{K::SelectAll, K::Delete}, ""}}, "", 0},
+      {"select all, then left", {{{K::SelectAll, K::Left}, "x"}}, "xaé€b", 1},
+  };
+  Press({300, 440});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input->SetText("aé€b");
+    EXPECT_EQ(input->Caret(), 7u);
+    for (const Step& step : c.steps) {
+      for (K key : step.keys) rig.runtime.PostKey(key);
+      if (*step.typed) rig.runtime.PostText(step.typed);
+      rig.driver.Step();
+    }
+    EXPECT_EQ(input->Text(), c.text);
+    EXPECT_EQ(shown->Text(), c.text);
+    EXPECT_EQ(input->Caret(), c.caret);
+    EXPECT_FALSE(input->AllSelected());
+  }
+}
+
+// Keys a field does not take reach the scene's handler; a hidden field takes nothing.
+TEST_F(InputTest, KeysNoFieldTookGoToTheScene) {
+  std::vector<Element::Key> toScene;
+  rig.runtime.CurrentScene()->onKey = [&](Element::Key k) {
+    toScene.push_back(k);
+    return true;
+  };
+  input->SetFocused(true);
+  EXPECT_EQ(rig.runtime.Focused(), input);
+  for (Element::Key k : {Element::Key::Left, Element::Key::PageUp, Element::Key::Escape})
+    rig.runtime.PostKey(k);
+  rig.driver.Step();
+  EXPECT_EQ(toScene, (std::vector<Element::Key>{Element::Key::PageUp, Element::Key::Escape}));
+  EXPECT_FALSE(input->Focused()) << "Escape gives the focus up";
+  input->SetFocused(true);
+  input->Hide();  // its panel closed
+  rig.runtime.PostText("x");
+  rig.runtime.PostKey(Element::Key::Home);
+  rig.driver.Step();
+  EXPECT_EQ(input->Text(), "");
+  EXPECT_EQ(toScene.back(), Element::Key::Home);
+  EXPECT_EQ(rig.runtime.Focused(), nullptr);
+  EXPECT_FALSE(input->Focused());
+}
+
 TEST_F(InputTest, TextInputLimitKeepsWholeCodePoints) {
   struct Case {
     std::size_t maxBytes;

@@ -85,8 +85,9 @@ TEST_F(CliTest, GoodFlagsFillTheSettings) {
 TEST_F(CliTest, HelpAndVersionExitZero) {
   Parsed help = Parse({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* flag : {"--data-dir", "--culture", "--seed", "--time-scale", "--screenshot",
-                           "--quit-after", "--ads", "--tts-host", "--ca-file", "--window"})
+  for (const char* flag :
+       {"--data-dir", "--culture", "--seed", "--time-scale", "--screenshot", "--quit-after",
+        "--ads", "--tts-host", "--ca-file", "--window", "--verbose"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   Parsed version = Parse({"--version"});
   EXPECT_EQ(version.code, 0);
@@ -104,6 +105,7 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--time-scale", "-0.5"},
       {"--time-scale", "nan"},
       {"--time-scale", "inf"},
+      {"--time-scale", "1e39"},  // finite as a double, infinite as the float it is kept in
       {"--time-scale", "fast"},
       {"--quit-after", "0"},
       {"--quit-after", "-2"},
@@ -112,6 +114,8 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--window", "10x10"},
       {"--window", "450x800x3"},
       {"--window", "-450x800"},
+      {"--window", "16384x16384"},
+      {"--window", "450x4097"},
       {"--tts-host", "host:0"},
       {"--tts-host", "host:99999"},
       {"--tts-host", "bad host"},
@@ -126,6 +130,9 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
     EXPECT_NE(p.err.find("keldrim-itc:"), std::string::npos) << joined;
   }
   EXPECT_NE(Parse({"--ca-file", "missing.pem"}).err.find("missing.pem"), std::string::npos);
+  // The largest values taken.
+  EXPECT_EQ(Parse({"--window", "4096x4096"}).code, -1);
+  EXPECT_EQ(Parse({"--time-scale", "3e38"}).code, -1);
 }
 
 }  // namespace

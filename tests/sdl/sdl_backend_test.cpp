@@ -295,5 +295,24 @@ TEST(SdlBackendWindow, LetterboxesAWindowOfAnotherShape) {
   EXPECT_EQ(f.AtPixel(400, 400).r, 255);
 }
 
+// Where no display can be reached SDL would fall back to drawing into memory: the app
+// says so and does not start, unless a headless driver was asked for by name.
+TEST(SdlBackendWindow, NoDisplayIsAClearFailure) {
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11,offscreen", 1);  // the display driver first, as SDL's own order
+  std::string error;
+  std::unique_ptr<SdlBackend> backend = SdlBackend::Create(SdlOptions{}, &error);
+  EXPECT_FALSE(backend);
+  EXPECT_NE(error.find("no display was found"), std::string::npos) << error;
+  EXPECT_NE(error.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << error;
+  backend.reset();
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  EXPECT_TRUE(testing::OpenBackend());  // asked for by name, the headless driver runs
+}
+
 }  // namespace
 }  // namespace keldrim::test

@@ -1,0 +1,25 @@
+#pragma once
+// How the panels close, whichever way the user closes them: the close keys, the panel
+// toggles and the keyboard (Escape closes the topmost panel, Page Up/Down scroll the
+// history while it is open).
+#include "core/itc_mod.h"
+#include "platform/element.h"
+#include "screens/menu_controller1.h"
+
+namespace keldrim {
+
+// The clear prompt lies inside the history panel: closing the history closes the prompt
+// too, so that `clearUp` is true exactly while the prompt is shown.
+void CloseHistory(MenuController1& m, ITCmod& c);
+// The HISTORY key: opens the panel, or closes it as CloseHistory does.
+void ToggleHistory(MenuController1& m, ITCmod& c);
+
+// Closes the open panel drawn above the others; false when none is open.
+bool CloseTopmostPanel(MenuController1& m, ITCmod& c);
+// Scrolls the history by `pages` screens (positive: back in time) while it is shown.
+bool PageHistory(MenuController1& m, ITCmod& c, int pages);
+
+// The main scene's handler for keys no field took.
+bool PanelKey(MenuController1& m, ITCmod& c, Element::Key key);
+
+}  // namespace keldrim

@@ -1,0 +1,77 @@
+// The debug log's file: bounded with one older file kept, and where each line goes.
+#include "platform/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/common/temp_dir.h"
+
+namespace keldrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
+  testing::TempDir dir;
+  const fs::path file = dir.Path() / "logs" / "app.log";  // the folder is made
+  {
+    LogFile log(file, 100);
+    ASSERT_TRUE(log.IsOpen());
+    for (int i = 0; i < 30; ++i) log.Write(LogLevel::Plain, "line " + std::to_string(i));
+    log.Write(LogLevel::Warning, "last");
+  }
+  const std::string current = ReadAll(file);
+  const std::string older = ReadAll(file.string() + ".1");
+  EXPECT_LE(current.size(), 100u + 10);
+  EXPECT_GE(older.size(), 100u);
+  EXPECT_LE(older.size(), 100u + 10);
+  EXPECT_TRUE(current.ends_with("warning: last\n")) << current;
+  EXPECT_FALSE(fs::exists(file.string() + ".2"));
+  // The two files hold the newest lines, in order, without a gap between them.
+  const std::string both = older + current;
+  EXPECT_NE(both.find("line 28\nline 29\nwarning: last\n"), std::string::npos) << both;
+
+  // A later run appends to the file and counts what it holds towards the bound.
+  LogFile again(file, 100);
+  again.Write(LogLevel::Plain, "next run");
+  EXPECT_NE(ReadAll(file).find("next run\n"), std::string::npos);
+  EXPECT_LE(ReadAll(file).size(), 100u + 10);
+}
+
+TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
+  testing::TempDir dir;
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose);
+    const fs::path file = dir.Path() / (verbose ? "verbose.log" : "quiet.log");
+    LogFile log(file, 1 << 20);
+    ::testing::internal::CaptureStderr();
+    {
+      Log::Sink previous = Log::SetSink(FileAndTerminalSink(&log, verbose));
+      Log::Info("Turning on");
+      Log::Warning("store cannot be written");
+      Log::SetSink(std::move(previous));
+    }
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll(file), "Turning on\nwarning: store cannot be written\n");
+    EXPECT_EQ(terminal, verbose ? "Turning on\nwarning: store cannot be written\n"
+                                : "warning: store cannot be written\n");
+  }
+  // Without a file (it could not be opened) the terminal still gets the warnings.
+  ::testing::internal::CaptureStderr();
+  Log::Sink previous = Log::SetSink(FileAndTerminalSink(nullptr, false));
+  Log::Info("lost");
+  Log::Warning("shown");
+  Log::SetSink(std::move(previous));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: shown\n");
+}
+
+}  // namespace
+}  // namespace keldrim
