@@ -9,7 +9,7 @@
 
 #include "tests/common/temp_dir.h"
 
-namespace keldrim {
+namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,7 +20,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
-  testing::TempDir dir;
+  TempDir dir;
   const fs::path file = dir.Path() / "logs" / "app.log";  // the folder is made
   {
     LogFile log(file, 100);
@@ -47,7 +47,7 @@ TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
 }
 
 TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
-  testing::TempDir dir;
+  TempDir dir;
   for (const bool verbose : {false, true}) {
     SCOPED_TRACE(verbose);
     const fs::path file = dir.Path() / (verbose ? "verbose.log" : "quiet.log");
@@ -74,4 +74,4 @@ TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
 }
 
 }  // namespace
-}  // namespace keldrim
+}  // namespace keldrim::test

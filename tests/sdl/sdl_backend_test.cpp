@@ -311,7 +311,7 @@ TEST(SdlBackendWindow, NoDisplayIsAClearFailure) {
   backend.reset();
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
-  EXPECT_TRUE(testing::OpenBackend());  // asked for by name, the headless driver runs
+  EXPECT_TRUE(OpenBackend());  // asked for by name, the headless driver runs
 }
 
 }  // namespace
