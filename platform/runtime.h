@@ -21,6 +21,7 @@
 
 #include "platform/scene.h"
 #include "platform/scheduler.h"
+#include "platform/screen_mapping.h"
 #include "platform/services.h"
 
 namespace keldrim {
@@ -29,7 +30,7 @@ class Runtime {
  public:
   // Null services are replaced by stand-ins owned by the runtime: the system wall
   // clock, a randomly seeded source, a memory store, an offline web client, no audio,
-  // no decoder, the logging ad SDK and a null shell.
+  // no decoder, the logging ad SDK, a null shell, mains power and no microphone.
   explicit Runtime(Services services = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -51,6 +52,7 @@ class Runtime {
   const FrameTime& Time() const { return time_; }
   float TimeScale() const { return timeScale_; }
   void SetTimeScale(float scale);  // negative counts as 0
+  // False once quitting has begun.
   bool IsPlaying() const { return playing_; }
   void Quit() { playing_ = false; }
 
@@ -64,7 +66,12 @@ class Runtime {
   void PostText(std::string utf8);
   void PostKey(Element::Key key);
   void PostWheel(Vec2 position, float amount);
-  Vec2 PointerPosition() const { return pointer_; }
+  Vec2 PointerPosition() const { return pointer_; }  // canvas coordinates
+  // The pointer in window pixels, origin bottom-left, y up.
+  Vec2 PointerScreenPosition() const { return screen_.CanvasToScreen(pointer_); }
+  // How the canvas lies on the window; set by the backend when the window's size changes.
+  const ScreenMapping& Screen() const { return screen_; }
+  void SetScreenMapping(ScreenMapping mapping) { screen_ = mapping; }
   bool PointerHeld() const { return held_ != nullptr; }
   Element* Focused() const { return focused_; }
   // The topmost shown raycast target under a canvas point.
@@ -101,6 +108,7 @@ class Runtime {
   bool playing_ = true;
   std::deque<InputEvent> input_;
   Vec2 pointer_;
+  ScreenMapping screen_;
   Element* hovered_ = nullptr;
   Element* held_ = nullptr;
   Element* focused_ = nullptr;

@@ -5,7 +5,9 @@
 
 #include "platform/ads.h"
 #include "platform/audio.h"
+#include "platform/battery.h"
 #include "platform/culture.h"
+#include "platform/microphone.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
@@ -23,6 +25,8 @@ struct Services {
   AudioDecoder* decoder = nullptr;   // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
+  BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
+  Microphone* microphone = nullptr;  // null: no capture device
 };
 
 }  // namespace keldrim
