@@ -12,8 +12,9 @@ namespace keldrim {
 
 class CircleSlider : public Component {
  public:
-  CircleSlider(Element* handle, FillImage* fill, Label* valTxt)
-      : handle(handle), fill(fill), valTxt(valTxt) {}
+  // The three references are the scene's to set, once.
+  CircleSlider(Element* handleRef, FillImage* fillRef, Label* valTxtRef)
+      : handle(handleRef), fill(fillRef), valTxt(valTxtRef) {}
 
   void Tick() override;
   // The scene calls this for each drag movement on the handle.

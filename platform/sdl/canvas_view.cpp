@@ -7,6 +7,7 @@ namespace keldrim {
 void CanvasView::Update(int windowW, int windowH, int outputW, int outputH) {
   outputW_ = std::max(outputW, 1);
   outputH_ = std::max(outputH, 1);
+  windowH_ = windowH > 0 ? windowH : outputH_;
   pixelsPerPointX_ = windowW > 0 ? static_cast<float>(outputW_) / windowW : 1;
   pixelsPerPointY_ = windowH > 0 ? static_cast<float>(outputH_) / windowH : 1;
   scale_ = std::min(outputW_ / canvasW_, outputH_ / canvasH_);
@@ -29,6 +30,14 @@ Vec2 CanvasView::CanvasToWindow(Vec2 c) const {
 
 Vec2 CanvasView::WindowToCanvas(Vec2 w) const {
   return PixelToCanvas({w.x * pixelsPerPointX_, w.y * pixelsPerPointY_});
+}
+
+ScreenMapping CanvasView::Screen() const {
+  Vec2 origin = CanvasToWindow({0, 0});
+  ScreenMapping m;
+  m.scale = CanvasToWindow({1, 0}).x - origin.x;
+  m.origin = {origin.x, static_cast<float>(windowH_) - origin.y};
+  return m;
 }
 
 }  // namespace keldrim

@@ -150,6 +150,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
         break;
     }
   }
+  runtime.SetScreenMapping(view_.Screen());
   return !closed_;
 }
 
@@ -246,6 +247,7 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
       if (ms > 0) SDL_Delay(ms);
     }
   }
+  runtime.Quit();  // whatever ended the loop, the app no longer plays
   return 0;
 }
 
