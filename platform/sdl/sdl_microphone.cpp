@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string_view>
+
 #include "platform/capture_ring.h"
 #include "platform/log.h"
 
@@ -15,7 +17,10 @@ SdlMicrophone::~SdlMicrophone() {
 
 std::vector<std::string> SdlMicrophone::Devices() {
   std::vector<std::string> names;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && !SDL_GetCurrentAudioDriver()) return names;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  // The silent dummy driver (where no sound card opened) offers a capture stand-in that
+  // records nothing: that is no microphone.
+  if (!driver || std::string_view(driver) == "dummy") return names;
   const int count = SDL_GetNumAudioDevices(1);  // asks the driver again
   for (int i = 0; i < count; ++i)
     if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
