@@ -39,7 +39,9 @@ std::size_t CaptureRing::MixInto(float* out, std::size_t frames, float gain) {
     }
   }
   read_ += frames;
-  return static_cast<std::size_t>(w - read_);
+  const auto distance = static_cast<std::size_t>(w - read_);
+  lastDistance_.store(distance, std::memory_order_relaxed);
+  return distance;
 }
 
 }  // namespace keldrim

@@ -36,18 +36,21 @@ class CaptureRing {
 
   // Reader side (mixer thread). Adds the next `frames` frames, times `gain`, to interleaved
   // stereo `out` (null: only moves on). Where the writer has not yet got far enough the
-  // reader holds back and adds silence; so it does once the capture ended or stalled. Returns the distance behind the writer, in frames,
-  // at which the block ended.
+  // reader holds back and adds silence; so it does once the capture ended or stalled. Returns the
+  // distance behind the writer, in frames, at which the block ended.
   std::size_t MixInto(float* out, std::size_t frames, float gain);
+  // The distance at which the reader's latest block ended (for measurements).
+  std::size_t LastDistance() const { return lastDistance_.load(std::memory_order_relaxed); }
 
  private:
   std::size_t capacity_;
   std::unique_ptr<float[]> samples_;
   std::atomic<std::uint64_t> written_{0};
   std::atomic<bool> ended_{false};
+  std::atomic<std::size_t> lastDistance_{0};
   std::uint64_t lastWritten_ = 0;  // reader only: the writer's count at the last block
-  std::uint64_t read_ = 0;  // reader only
-  bool reading_ = false;    // reader only: a block has been read since the last catch-up
+  std::uint64_t read_ = 0;         // reader only
+  bool reading_ = false;           // reader only: a block has been read since the last catch-up
 };
 
 }  // namespace keldrim
