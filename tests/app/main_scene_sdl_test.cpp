@@ -190,6 +190,17 @@ class MainSceneKnobs : public MainSceneWindow,
     windowH = GetParam().second;
     MainSceneWindow::SetUp();
   }
+  void Touch(Uint32 type, Vec2 canvas) {
+    int x = 0, y = 0;
+    backend->CanvasToWindow(canvas, x, y);
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = static_cast<float>(x) / static_cast<float>(windowW);
+    e.tfinger.y = static_cast<float>(y) / static_cast<float>(windowH);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
   // Presses at `from`, moves to `to` and holds there for two frames, then lets go.
   void Drag(Vec2 from, Vec2 to) {
     PushMouse(SDL_MOUSEMOTION, from);
@@ -220,6 +231,16 @@ TEST_P(MainSceneKnobs, PointerDragsTurnEachKnobAndTheReceiverFollows) {
     // Window pixels are whole: the pointer lands within half a pixel of the canvas point.
     EXPECT_NEAR(k.fill->Fill(), k.expected, 0.01f) << k.fill->Name();
   }
+  // A finger works as the mouse does: SDL's touches become the same pointer events.
+  const Vec2 vol = CentreOf(*c.volumeFill);
+  Touch(SDL_FINGERDOWN, vol + Vec2{30, -30});
+  Frame();
+  Touch(SDL_FINGERMOTION, vol + Vec2{0, -80});  // 6 o'clock
+  Frames(2);
+  Touch(SDL_FINGERUP, vol + Vec2{0, -80});
+  Frame();
+  EXPECT_NEAR(c.volumeFill->Fill(), 0.75f, 0.01f);
+
   EXPECT_EQ(c.delayMax, static_cast<int>(std::lround(c.sensitivityFill->Fill() * 100)));
   EXPECT_FLOAT_EQ(c._as->Volume(), c.volumeFill->Fill());
   EXPECT_FLOAT_EQ(c._am->GetFloat("WetMix"), c.echoFill->Fill());
