@@ -73,6 +73,26 @@ void BM_MainSceneFrameSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_MainSceneFrameSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// How often the main scene asks for a draw, over a minute of virtual frames: a label set
+// to the text it has, or an element shown that is shown, asks for none.
+void BM_MainSceneRedrawsPerSecond(benchmark::State& state) {
+  MainScene main(state.range(0) != 0);
+  for (auto _ : state) {
+    int draws = 0;
+    main.runtime.TakeRedraw();
+    for (int i = 0; i < 3600; ++i) {
+      main.runtime.Frame(kDt);
+      draws += main.runtime.TakeRedraw() ? 1 : 0;
+    }
+    state.counters["redraws_per_s"] = draws / 60.0;
+  }
+}
+BENCHMARK(BM_MainSceneRedrawsPerSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The baseline of the same run: a whole runtime frame of a scene with one idle component.
 void BM_BaselineEmptyFrame(benchmark::State& state) {
   Runtime runtime;
