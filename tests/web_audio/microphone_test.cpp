@@ -20,6 +20,7 @@
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 #include "tests/platform/runtime_rig.h"
+#include "tests/widgets/mic_scene.h"
 #include "widgets/mic.h"
 
 namespace keldrim {
@@ -79,14 +80,7 @@ TEST_F(MicThroughDiskDriver, TheTestToneComesThroughAtItsLevel) {
     services.microphone = &microphone;
     test::Rig rig(services);
     Mic* monitor = nullptr;
-    rig.Load([&monitor](Scene& s) {
-      Element& e = s.Root().AddChild<Element>("mic");
-      monitor = &e.AddComponent<Mic>();
-      monitor->mic = &e.AddChild<AudioSource>("source");
-      monitor->mic->loop = true;
-      monitor->micOff = &e.AddChild<Element>("micOff");
-      monitor->micStart = &e.AddChild<Element>("micStart");
-    });
+    rig.Load([&monitor](Scene& s) { monitor = &test::AddMicMonitor(s); });
     LogCapture log;
     monitor->ClickedMic();
     ASSERT_TRUE(monitor->micOn) << (log.Lines().empty() ? "" : log.Lines().back());
@@ -138,13 +132,7 @@ TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
   services.microphone = &microphone;
   test::Rig rig(services);
   Mic* monitor = nullptr;
-  rig.Load([&monitor](Scene& s) {
-    Element& e = s.Root().AddChild<Element>("mic");
-    monitor = &e.AddComponent<Mic>();
-    monitor->mic = &e.AddChild<AudioSource>("source");
-    monitor->micOff = &e.AddChild<Element>("micOff");
-    monitor->micStart = &e.AddChild<Element>("micStart");
-  });
+  rig.Load([&monitor](Scene& s) { monitor = &test::AddMicMonitor(s); });
   LogCapture log;
   monitor->ClickedMic();
   rig.driver.Step();

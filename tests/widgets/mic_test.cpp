@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "tests/platform/runtime_rig.h"
+#include "tests/widgets/mic_scene.h"
 
 namespace keldrim::test {
 namespace {
@@ -40,14 +41,7 @@ class ScriptedMicrophone final : public Microphone {
 class MicTest : public ::testing::Test {
  protected:
   MicTest() : rig(WithMicrophone()) {
-    rig.Load([this](Scene& s) {
-      Element& e = s.Root().AddChild<Element>("mic");
-      monitor = &e.AddComponent<Mic>();
-      monitor->mic = &e.AddChild<AudioSource>("source");
-      monitor->micOff = &e.AddChild<Element>("micOff");
-      monitor->micStart = &e.AddChild<Element>("micStart");
-      monitor->micStart->Hide();
-    });
+    rig.Load([this](Scene& s) { monitor = &AddMicMonitor(s); });
   }
   Services WithMicrophone() {
     Services s;
