@@ -1,11 +1,11 @@
 #include "platform/audio_mixer.h"
 
-#include "platform/capture_ring.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "platform/capture_ring.h"
 
 namespace keldrim {
 namespace {

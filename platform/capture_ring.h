@@ -35,9 +35,9 @@ class CaptureRing {
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
   // Reader side (mixer thread). Adds the next `frames` frames, times `gain`, to interleaved
-  // stereo `out` (null: only moves on). Where the writer has not yet got far enough the
-  // reader holds back and adds silence; so it does once the capture ended or stalled. Returns the
-  // distance behind the writer, in frames, at which the block ended.
+  // stereo `out` (null: only moves on). Where the writer has not yet got far enough, has
+  // stalled or has ended, the reader holds back and adds silence. Returns the distance
+  // behind the writer, in frames, at which the block ended.
   std::size_t MixInto(float* out, std::size_t frames, float gain);
   // The distance at which the reader's latest block ended (for measurements).
   std::size_t LastDistance() const { return lastDistance_.load(std::memory_order_relaxed); }
