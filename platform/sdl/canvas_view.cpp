@@ -7,7 +7,6 @@ namespace keldrim {
 void CanvasView::Update(int windowW, int windowH, int outputW, int outputH) {
   outputW_ = std::max(outputW, 1);
   outputH_ = std::max(outputH, 1);
-  windowH_ = windowH > 0 ? windowH : outputH_;
   pixelsPerPointX_ = windowW > 0 ? static_cast<float>(outputW_) / windowW : 1;
   pixelsPerPointY_ = windowH > 0 ? static_cast<float>(outputH_) / windowH : 1;
   scale_ = std::min(outputW_ / canvasW_, outputH_ / canvasH_);
@@ -33,10 +32,11 @@ Vec2 CanvasView::WindowToCanvas(Vec2 w) const {
 }
 
 ScreenMapping CanvasView::Screen() const {
-  Vec2 origin = CanvasToWindow({0, 0});
+  // The canvas's lower-left corner sits offsetY_ pixels above the output's bottom edge.
+  const float bottomGap = static_cast<float>(outputH_) - offsetY_ - canvasH_ * scale_;
   ScreenMapping m;
-  m.scale = CanvasToWindow({1, 0}).x - origin.x;
-  m.origin = {origin.x, static_cast<float>(windowH_) - origin.y};
+  m.scale = scale_ / pixelsPerPointX_;
+  m.origin = {offsetX_ / pixelsPerPointX_, bottomGap / pixelsPerPointY_};
   return m;
 }
 

@@ -33,7 +33,6 @@ class CanvasView {
  private:
   float canvasW_, canvasH_;
   int outputW_ = 1, outputH_ = 1;
-  int windowH_ = 1;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
 };
