@@ -24,6 +24,8 @@
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_battery.h"
+#include "platform/sdl/sdl_microphone.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -100,6 +102,8 @@ int RunApp(const keldrim::AppSettings& settings) {
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
+  SdlMicrophone microphone;  // ends its captures before the device goes
+  SdlBattery battery;
   LoggingAdSdk ads;
   SdlShell shell;
 
@@ -114,6 +118,8 @@ int RunApp(const keldrim::AppSettings& settings) {
   services.decoder = &decoder;
   services.ads = &ads;
   services.shell = &shell;
+  services.battery = &battery;
+  services.microphone = &microphone;
 
   int status = 0;
   {

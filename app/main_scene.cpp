@@ -50,6 +50,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildDisplay(parts);
   BuildLamps(parts);
   BuildControls(parts);
+  BuildGauges(parts);
   BuildSessionPanels(parts);
   BuildHistoryPanel(parts);
   BuildInfoPanels(parts);

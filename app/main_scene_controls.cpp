@@ -1,4 +1,4 @@
-// The controls: three knob faces, the power button with its faces and lights, the panel
+// The controls: two radial knobs and a dial, the power button with its faces and lights, the panel
 // keys, and the audio elements.
 #include <array>
 #include <cmath>
@@ -11,6 +11,9 @@
 #include "app/power_key.h"
 #include "app/skin.h"
 #include "app/sounds.h"
+#include "platform/pointer_input.h"
+#include "widgets/circle_slider.h"
+#include "widgets/radial_slider.h"
 
 namespace keldrim {
 
@@ -19,19 +22,9 @@ using namespace layout;
 
 namespace {
 
-// Knob travel: dragging 400 canvas pixels up sweeps a fill from empty to full.
-constexpr float kFillPerPixel = 1.0f / 400;
-
-std::string Percent(float fill) {
-  return std::to_string(static_cast<int>(std::lround(fill * 100)));
-}
-
-// A knob face: a well, a dark track ring, the coloured fill ring that the receiver reads,
-// and a cap with the value. Until the knob widgets take over, a vertical drag on the fill
-// adjusts it.
-FillImage& AddKnob(Element& d, const std::string& name, const std::string& legend, float cx,
-                   float start, Color color) {
-  const Vec2 c{cx, kKnobY};
+// The parts every knob face shares: a well, a ring of ticks, a dark track ring and the
+// legend under it.
+void AddKnobWell(Element& d, const std::string& name, const std::string& legend, Vec2 c) {
   auto& well = AddCircle(d, name + "Well", c, kKnobR + 22, Color::Rgb(22, 24, 28));
   well.SetOutline(Color::Rgb(12, 13, 15), 3);
   for (int i = 0; i < 24; ++i) {
@@ -41,36 +34,67 @@ FillImage& AddKnob(Element& d, const std::string& name, const std::string& legen
               i % 6 == 0 ? 3.5f : 2, kLegendDim);
   }
   AddRing(d, name + "Track", c, kKnobR, 18, Color::Rgb(34, 37, 42));
-
-  auto& fill = d.AddChild<FillImage>(name);
-  fill.SetRect(c.x - kKnobR, c.y - kKnobR, 2 * kKnobR, 2 * kKnobR);
-  fill.SetShape(Shape::Ring, 0, 18);
-  fill.SetColor(color);
-  fill.SetFillMethod(FillMethod::Radial360, 90, true);
-  fill.SetFill(start);
-  fill.raycastTarget = true;
-
-  auto& cap = AddCircle(d, name + "Cap", c, kKnobR - 30, kKey);
-  cap.SetOutline(kKeyEdge, 3);
-  AddCircle(cap, name + "CapSheen", {kKnobR - 30, kKnobR - 18}, kKnobR - 44,
-            Color::Rgb(255, 255, 255, 0.05f));
-  TextStyle value;
-  value.size = 34;
-  value.color = kKeyText;
-  value.face = FontFace::Segment;
-  auto& readout = AddText(d, name + "Value", Percent(start), {c.x - 60, c.y - 30, 120, 60}, value);
-
   TextStyle label;
   label.size = 26;
   label.face = FontFace::SansBold;
   AddText(d, name + "Legend", legend, {c.x - 100, kKnobY - kKnobR - 58, 200, 34}, label);
+}
 
-  FillImage* f = &fill;
-  Label* r = &readout;
-  fill.onDrag = [f, r](const PointerEvent& e) {
-    f->SetFill(f->Fill() + e.delta.y * kFillPerPixel);
-    r->SetText(Percent(f->Fill()));
-  };
+// The fill ring a knob sets, over the knob's whole square (the pointer is read in it).
+FillImage& AddKnobRing(Element& d, const std::string& name, Vec2 c, float start) {
+  auto& fill = d.AddChild<FillImage>(name);
+  fill.SetRect(c.x - kKnobR, c.y - kKnobR, 2 * kKnobR, 2 * kKnobR);
+  fill.SetShape(Shape::Ring, 0, 18);
+  fill.SetFill(start);
+  return fill;
+}
+
+// The cap in the middle of a knob and its readout, centred on `c` in `parent`'s space.
+Label& AddKnobCap(Element& parent, const std::string& name, Vec2 c, std::string value) {
+  auto& cap = AddCircle(parent, name + "Cap", c, kKnobR - 30, kKey);
+  cap.SetOutline(kKeyEdge, 3);
+  AddCircle(cap, name + "CapSheen", {kKnobR - 30, kKnobR - 18}, kKnobR - 44,
+            Color::Rgb(255, 255, 255, 0.05f));
+  TextStyle style;
+  style.size = 34;
+  style.color = kKeyText;
+  style.face = FontFace::Segment;
+  return AddText(parent, name + "Value", std::move(value), {c.x - 60, c.y - 30, 120, 60}, style);
+}
+
+// A radial knob: pressing on it and moving round its centre sets the ring's fill,
+// clockwise from 9 o'clock, coloured from green to red, with the angle in the cap.
+FillImage& AddRadialKnob(Element& d, const std::string& name, const std::string& legend, float cx,
+                         float start) {
+  const Vec2 c{cx, kKnobY};
+  AddKnobWell(d, name, legend, c);
+  FillImage& fill = AddKnobRing(d, name, c, start);
+  fill.SetFillMethod(FillMethod::Radial360, 180, true);
+  fill.SetColor({start, 1 - start, 0, 1});
+  fill.raycastTarget = true;
+  // The cap and readout ride on the ring, so the knob finds its label among its children.
+  AddKnobCap(fill, name, {kKnobR, kKnobR}, std::to_string(static_cast<int>(start * 360)));
+  fill.AddComponent<RadialSlider>();
+  return fill;
+}
+
+// A dial: the handle (the whole face, pointing right at rest, with a grip on the ring) is
+// dragged round the centre; its fill grows clockwise from 3 o'clock.
+FillImage& AddDial(Element& d, const std::string& name, const std::string& legend, float cx,
+                   float start, Color color) {
+  const Vec2 c{cx, kKnobY};
+  AddKnobWell(d, name, legend, c);
+  FillImage& fill = AddKnobRing(d, name, c, start);
+  fill.SetFillMethod(FillMethod::Radial360, 0, true);
+  fill.SetColor(color);
+  auto& handle = d.AddChild<Element>(name + "Handle");
+  handle.SetRect(c.x - kKnobR, c.y - kKnobR, 2 * kKnobR, 2 * kKnobR);
+  handle.raycastTarget = true;
+  auto& grip = AddCircle(handle, name + "Grip", {2 * kKnobR - 9, kKnobR}, 17, kKeyText);
+  grip.SetOutline(kKeyEdge, 3);
+  Label& value = AddKnobCap(d, name, c, "");
+  auto& dial = handle.AddComponent<CircleSlider>(&handle, &fill, &value);
+  BindDrag(handle, dial, &CircleSlider::OnHandleDrag);
   return fill;
 }
 
@@ -107,10 +131,12 @@ void BuildControls(MainSceneParts& p) {
   ITCmod* c = &itc;
   MenuController1* m = &menu;
 
-  // ---- knobs ----
-  itc.sensitivityFill = &AddKnob(d, "sensitivityFill", "SENS", 250, 0.3f, kAccent);
-  itc.volumeFill = &AddKnob(d, "volumeFill", "VOL", 540, 0.8f, kLampGreen);
-  itc.echoFill = &AddKnob(d, "echoFill", "ECHO", 830, 0.2f, Color::Rgb(80, 150, 255));
+  // ---- knobs: the panel is a screen-overlay canvas that takes pointer input ----
+  d.AddComponent<PointerRaycaster>();
+  d.AddChild<Element>("EventSystem").AddComponent<StandaloneInputModule>();
+  itc.sensitivityFill = &AddRadialKnob(d, "sensitivityFill", "SENS", 250, 0.3f);
+  itc.volumeFill = &AddRadialKnob(d, "volumeFill", "VOL", 540, 0.8f);
+  itc.echoFill = &AddDial(d, "echoFill", "ECHO", 830, 0.2f, Color::Rgb(80, 150, 255));
 
   // ---- power ----
   const Vec2 pc{kPowerX, kPowerY};

@@ -1,5 +1,5 @@
 // The device body: a graphite case with a bevelled edge, corner screws, the maker's
-// mark and a speaker grille.
+// mark (the status strip beside it is the gauges').
 #include <string>
 
 #include "app/main_scene_parts.h"
@@ -42,15 +42,6 @@ void BuildDeviceFace(MainSceneParts& p) {
   model.size = 24;
   model.color = kAccent;
   AddText(d, "Model", "ITC-1  RECEIVER", {kScreenX + 272, 1806, 260, 40}, model);
-
-  // Speaker grille, top right: rows of drilled holes.
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 13; ++col) {
-      float x = 720 + static_cast<float>(col) * 20 + (row % 2 ? 10.f : 0.f);
-      float y = 1812 + static_cast<float>(row) * 19;
-      AddCircle(d, "Grille" + std::to_string(row) + "_" + std::to_string(col), {x, y}, 5.5f,
-                Color::Rgb(10, 11, 13));
-    }
 
   TextStyle foot;
   foot.size = 20;

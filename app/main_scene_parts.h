@@ -28,6 +28,8 @@ void BuildDisplay(MainSceneParts& p);
 void BuildLamps(MainSceneParts& p);
 // Knob faces, power button and lights, panel keys, audio elements.
 void BuildControls(MainSceneParts& p);
+// The status strip: clock, battery gauge and the MIC key.
+void BuildGauges(MainSceneParts& p);
 // Session and location panels.
 void BuildSessionPanels(MainSceneParts& p);
 // History panel with its clear confirmation.

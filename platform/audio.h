@@ -11,11 +11,15 @@
 
 namespace keldrim {
 
-// Interleaved float PCM at the mixer's rate (44100 Hz, stereo).
+class CaptureRing;
+
+// Interleaved float PCM at the mixer's rate (44100 Hz, stereo). A live clip (a microphone's
+// looping capture clip) has no samples of its own: the mixer plays its ring as it fills.
 struct AudioClip {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
   std::vector<float> samples;
+  std::shared_ptr<CaptureRing> live;
   std::size_t Frames() const { return samples.size() / kChannels; }
   double Seconds() const { return static_cast<double>(Frames()) / kRate; }
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/capture_ring.h"
+
 namespace keldrim {
 namespace {
 
@@ -72,7 +74,7 @@ void AudioMixerCore::Play(SourceId id, ClipPtr clip, bool loop) {
   if (!source) return;
   previous = std::move(source->main.clip);
   source->main = Voice{};
-  if (clip && clip->Frames() > 0) source->main.clip = std::move(clip);
+  if (clip && (clip->Frames() > 0 || clip->live)) source->main.clip = std::move(clip);
   source->main.loop = loop;
 }
 
@@ -138,6 +140,10 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
       // Silent sources still move on, so a muted word does not resume later.
       auto skip = [frames](Voice& v) {
         if (v.Finished()) return;
+        if (v.clip->live) {
+          v.clip->live->MixInto(nullptr, frames, 0);
+          return;
+        }
         std::size_t length = v.clip->Frames();
         v.position =
             v.loop ? (v.position + frames) % length : std::min(length, v.position + frames);
@@ -153,6 +159,10 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
 }
 
 void AudioMixerCore::MixVoice(Voice& voice, float gain, float* out, std::size_t frames) {
+  if (voice.clip && voice.clip->live) {
+    voice.clip->live->MixInto(out, frames, gain);
+    return;
+  }
   std::size_t done = 0;
   while (done < frames && !voice.Finished()) {
     const AudioClip& clip = *voice.clip;

@@ -57,7 +57,7 @@ class AudioMixerCore final : public AudioOutput {
     std::size_t position = 0;  // next frame to play
     float scale = 1;
     bool loop = false;
-    bool Finished() const { return !clip || position >= clip->Frames(); }
+    bool Finished() const { return !clip || (!clip->live && position >= clip->Frames()); }
   };
   struct Source {
     float volume = 1;

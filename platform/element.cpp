@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/runtime.h"
 #include "platform/scene.h"
 
 namespace keldrim {
@@ -93,7 +94,11 @@ void Element::SetLocalRotation(float degrees) {
   MarkDirty();
 }
 
-Vec2 Element::WorldPosition() const { return ToCanvas(*this, PivotOffset(rect_)); }
+Vec2 Element::CanvasPosition() const { return ToCanvas(*this, PivotOffset(rect_)); }
+
+Vec2 Element::WorldPosition() const {
+  return scene_->GetRuntime().Screen().CanvasToScreen(CanvasPosition());
+}
 
 float Element::WorldRotation() const {
   float sum = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/rotation.h"
 
 namespace keldrim {
 
@@ -61,6 +62,14 @@ class Element {
   }
   // Depth-first search of the descendants (not this element) by name.
   Element* FindChild(std::string_view name) const;
+  // This element if it is a T, else its first descendant that is one, depth first.
+  template <class T>
+  T* FindInChildren() {
+    if (auto* t = dynamic_cast<T*>(this)) return t;
+    for (const auto& child : children_)
+      if (T* t = child->FindInChildren<T>()) return t;
+    return nullptr;
+  }
 
   // Shown or hidden ("on" or lit means shown).
   void Show() { SetShown(true); }
@@ -76,16 +85,16 @@ class Element {
   void SetPosition(float x, float y);  // the lower-left corner in the parent's space
   float LocalRotation() const { return rect_.rotation; }
   void SetLocalRotation(float degrees);
-  // The pivot in canvas coordinates, and the rotation about the screen axis.
+  // The pivot in world space (the screen: window pixels, origin bottom-left, y up), and
+  // the rotation about the screen axis in degrees.
   Vec2 WorldPosition() const;
+  Vec2 CanvasPosition() const;  // the pivot in canvas coordinates
   float WorldRotation() const;
   void SetWorldRotation(float degrees);
-  // Rotation from Euler angles (degrees); only the angle about the screen axis (z)
-  // exists on a flat canvas.
+  void SetWorldRotation(const Quaternion& q) { SetWorldRotation(q.ScreenAngle()); }
+  // Rotation from Euler angles (degrees); only the turn about the screen axis is drawn.
   void SetWorldEuler(float xDeg, float yDeg, float zDeg) {
-    (void)xDeg;
-    (void)yDeg;
-    SetWorldRotation(zDeg);
+    SetWorldRotation(Quaternion::Euler(xDeg, yDeg, zDeg));
   }
   // A canvas point as a point relative to this element's pivot, in its unrotated frame.
   Vec2 ScreenToLocal(Vec2 screen) const;

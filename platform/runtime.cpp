@@ -38,6 +38,8 @@ Runtime::Runtime(Services services) : services_(std::move(services)) {
   FillWith<OfflineWebClient>(services_.web, fallbacks_);
   FillWith<LoggingAdSdk>(services_.ads, fallbacks_);
   FillWith<NullShell>(services_.shell, fallbacks_);
+  FillWith<FixedBattery>(services_.battery, fallbacks_);
+  FillWith<NoMicrophone>(services_.microphone, fallbacks_);
 }
 
 Runtime::~Runtime() {

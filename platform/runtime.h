@@ -21,6 +21,7 @@
 
 #include "platform/scene.h"
 #include "platform/scheduler.h"
+#include "platform/screen_mapping.h"
 #include "platform/services.h"
 
 namespace keldrim {
@@ -29,7 +30,7 @@ class Runtime {
  public:
   // Null services are replaced by stand-ins owned by the runtime: the system wall
   // clock, a randomly seeded source, a memory store, an offline web client, no audio,
-  // no decoder, the logging ad SDK and a null shell.
+  // no decoder, the logging ad SDK, a null shell, mains power and no microphone.
   explicit Runtime(Services services = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -51,6 +52,7 @@ class Runtime {
   const FrameTime& Time() const { return time_; }
   float TimeScale() const { return timeScale_; }
   void SetTimeScale(float scale);  // negative counts as 0
+  // False once quitting has begun.
   bool IsPlaying() const { return playing_; }
   void Quit() { playing_ = false; }
   // The app ends: OnQuit of every started component of the current scene, once per run,
@@ -67,7 +69,12 @@ class Runtime {
   void PostText(std::string utf8);
   void PostKey(Element::Key key);
   void PostWheel(Vec2 position, float amount);
-  Vec2 PointerPosition() const { return pointer_; }
+  Vec2 PointerPosition() const { return pointer_; }  // canvas coordinates
+  // The pointer in window pixels, origin bottom-left, y up.
+  Vec2 PointerScreenPosition() const { return screen_.CanvasToScreen(pointer_); }
+  // How the canvas lies on the window; set by the backend when the window's size changes.
+  const ScreenMapping& Screen() const { return screen_; }
+  void SetScreenMapping(ScreenMapping mapping) { screen_ = mapping; }
   bool PointerHeld() const { return held_ != nullptr; }
   Element* Focused() const { return scene_ ? scene_->Focused() : nullptr; }
   // The topmost shown raycast target under a canvas point.
@@ -106,6 +113,7 @@ class Runtime {
   bool ended_ = false;
   std::deque<InputEvent> input_;
   Vec2 pointer_;
+  ScreenMapping screen_;
   Element* hovered_ = nullptr;
   Element* held_ = nullptr;
 };

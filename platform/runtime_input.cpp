@@ -1,7 +1,9 @@
 // Input delivery: hit testing, hover, press and release, drag, focus, text, keys, wheel.
 #include <functional>
 #include <utility>
+#include <vector>
 
+#include "platform/pointer_input.h"
 #include "platform/runtime.h"
 
 namespace keldrim {
@@ -18,11 +20,23 @@ Element* TopmostWhere(Element& e, Vec2 position, const std::function<bool(Elemen
   return nullptr;
 }
 
-// Calls the built-in behaviour, then the bound handler (copied: it may rebind itself).
+// The components on `e` that take pointer notifications, copied: a handler may add more.
+void NotifyComponents(Element& e, void (PointerHandler::*method)(const PointerEvent&),
+                      const PointerEvent& ev) {
+  std::vector<PointerHandler*> handlers;
+  for (Component* c : e.Components())
+    if (auto* h = dynamic_cast<PointerHandler*>(c)) handlers.push_back(h);
+  for (PointerHandler* h : handlers) (h->*method)(ev);
+}
+
+// Calls the built-in behaviour, then the bound handler (copied: it may rebind itself), then
+// the components' notification.
 void Notify(Element& e, void (Element::*builtIn)(const PointerEvent&),
-            std::function<void(const PointerEvent&)> Element::*bound, const PointerEvent& ev) {
+            std::function<void(const PointerEvent&)> Element::*bound,
+            void (PointerHandler::*component)(const PointerEvent&), const PointerEvent& ev) {
   (e.*builtIn)(ev);
   if (auto handler = e.*bound) handler(ev);
+  if (component) NotifyComponents(e, component, ev);
 }
 
 }  // namespace
@@ -81,21 +95,31 @@ void Runtime::Deliver(const InputEvent& in) {
       if (hit != hovered_) {
         Element* left = hovered_;
         hovered_ = hit;
-        if (left) Notify(*left, &Element::PointerExit, &Element::onPointerExit, ev);
-        if (hit) Notify(*hit, &Element::PointerEnter, &Element::onPointerEnter, ev);
+        if (left)
+          Notify(*left, &Element::PointerExit, &Element::onPointerExit,
+                 &PointerHandler::PointerLeft, ev);
+        if (hit)
+          Notify(*hit, &Element::PointerEnter, &Element::onPointerEnter,
+                 &PointerHandler::PointerEntered, ev);
       }
       if (in.action == PointerAction::Move) {
-        if (held_) Notify(*held_, &Element::Drag, &Element::onDrag, ev);
+        if (held_) Notify(*held_, &Element::Drag, &Element::onDrag, nullptr, ev);
       } else if (in.action == PointerAction::Down) {
         // A press without a release first (a lost pointer) lets go of the old element.
-        if (Element* old = std::exchange(held_, nullptr)) old->PointerUp(ev, false);
+        if (Element* old = std::exchange(held_, nullptr)) {
+          old->PointerUp(ev, false);
+          NotifyComponents(*old, &PointerHandler::PointerReleased, ev);
+        }
         held_ = hit;
-        if (hit) Notify(*hit, &Element::PointerDown, &Element::onPointerDown, ev);
+        if (hit)
+          Notify(*hit, &Element::PointerDown, &Element::onPointerDown,
+                 &PointerHandler::PointerPressed, ev);
         scene_->SetFocus(hit && hit->WantsKeyboard() ? hit : nullptr);
       } else if (Element* h = std::exchange(held_, nullptr)) {
         bool over = h->IsShown() && h->ContainsScreenPoint(in.position);
         h->PointerUp(ev, over);
         if (auto handler = h->onPointerUp) handler(ev);
+        NotifyComponents(*h, &PointerHandler::PointerReleased, ev);
       }
       break;
     }

@@ -5,7 +5,9 @@
 
 #include "platform/ads.h"
 #include "platform/audio.h"
+#include "platform/battery.h"
 #include "platform/culture.h"
+#include "platform/microphone.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
@@ -19,10 +21,12 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  AudioOutput* audio = nullptr;      // null: silent
-  AudioDecoder* decoder = nullptr;   // null: nothing decodes
+  AudioOutput* audio = nullptr;     // null: silent
+  AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
+  BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
+  Microphone* microphone = nullptr;  // null: no capture device
 };
 
 }  // namespace keldrim

@@ -31,4 +31,13 @@ Vec2 CanvasView::WindowToCanvas(Vec2 w) const {
   return PixelToCanvas({w.x * pixelsPerPointX_, w.y * pixelsPerPointY_});
 }
 
+ScreenMapping CanvasView::Screen() const {
+  // The canvas's lower-left corner sits offsetY_ pixels above the output's bottom edge.
+  const float bottomGap = static_cast<float>(outputH_) - offsetY_ - canvasH_ * scale_;
+  ScreenMapping m;
+  m.scale = scale_ / pixelsPerPointX_;
+  m.origin = {offsetX_ / pixelsPerPointX_, bottomGap / pixelsPerPointY_};
+  return m;
+}
+
 }  // namespace keldrim

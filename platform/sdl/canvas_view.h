@@ -3,6 +3,7 @@
 // (origin top-left, y down), scaled uniformly and letterboxed, and window points (what
 // SDL reports for the mouse; fewer than pixels on high-DPI screens) onto both.
 #include "platform/geometry.h"
+#include "platform/screen_mapping.h"
 
 namespace keldrim {
 
@@ -26,6 +27,8 @@ class CanvasView {
   Vec2 PixelToCanvas(Vec2 pixel) const;
   Vec2 CanvasToWindow(Vec2 canvas) const;
   Vec2 WindowToCanvas(Vec2 window) const;
+  // The canvas on the screen as world space sees it: window points, origin bottom-left.
+  ScreenMapping Screen() const;
 
  private:
   float canvasW_, canvasH_;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/capture_ring.h"
 #include "platform/log.h"
 
 namespace keldrim {
@@ -25,7 +26,9 @@ bool SdlAudioDevice::OpenDevice() {
   want.freq = AudioMixerCore::kRate;
   want.format = AUDIO_F32SYS;
   want.channels = AudioMixerCore::kChannels;
-  want.samples = 1024;
+  // Small blocks keep the live microphone path short; the mixer renders them in well under
+  // their length.
+  want.samples = CaptureRing::kOutputBlockFrames;
   want.callback = &SdlAudioDevice::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};

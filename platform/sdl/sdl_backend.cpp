@@ -191,6 +191,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
     }
   }
   if (QuitSignalled()) closed_ = true;
+  runtime.SetScreenMapping(view_.Screen());
   return !closed_;
 }
 
@@ -303,7 +304,7 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
       if (ms > 0) SDL_Delay(ms);
     }
   }
-  // Whatever ended the loop, the scene keeps what it must before the app goes.
+  // Whatever ended the loop, the app no longer plays and the scene keeps what it must.
   runtime.EndRun();
   return 0;
 }

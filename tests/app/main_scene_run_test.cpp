@@ -113,28 +113,48 @@ TEST_F(MainSceneRun, NamesASessionSwitchesOnAndShowsAWord) {
   EXPECT_NE(saved.find("***SYSTEM OFF***\n"), std::string::npos);
 }
 
-TEST_F(MainSceneRun, KnobDragMovesTheFillTheReceiverReads) {
+TEST_F(MainSceneRun, KnobsTurnAndTheReceiverFollows) {
   ITCmod& c = Itc();
-  const Vec2 at = CentreOf(*c.sensitivityFill);
-  runtime.PostPointer(Runtime::PointerAction::Move, at);
-  runtime.PostPointer(Runtime::PointerAction::Down, at);
-  runtime.PostPointer(Runtime::PointerAction::Move, at + Vec2{0, 50});
-  runtime.PostPointer(Runtime::PointerAction::Move, at + Vec2{0, 100});
-  runtime.PostPointer(Runtime::PointerAction::Up, at + Vec2{0, 100});
+  using Action = Runtime::PointerAction;
+  // A radial knob follows the pointer while it is held on it. Its first pass runs inside the
+  // enter, the next one after the following frame's steps, so the receiver reads the new
+  // fill a frame after that.
+  const Vec2 sens = CentreOf(*c.sensitivityFill);
+  runtime.PostPointer(Action::Move, sens);
+  runtime.PostPointer(Action::Down, sens);
+  runtime.PostPointer(Action::Move, sens + Vec2{80, 0});  // 3 o'clock
   driver.Step(2);
-  EXPECT_NEAR(c.sensitivityFill->Fill(), 0.55f, 0.01f);
-  EXPECT_EQ(c.delayMax, 55);
-  EXPECT_EQ(static_cast<Label&>(Named(S(), "sensitivityFillValue")).Text(), "55");
+  EXPECT_EQ(c.delayMax, 30);
+  driver.Step();
+  EXPECT_FLOAT_EQ(c.sensitivityFill->Fill(), 0.5f);
+  EXPECT_EQ(c.delayMax, 50);
+  EXPECT_EQ(static_cast<Label&>(Named(S(), "sensitivityFillValue")).Text(), "180");
+  runtime.PostPointer(Action::Up, sens + Vec2{80, 0});
+  runtime.PostPointer(Action::Move, sens + Vec2{0, 80});  // released: the knob stays
+  driver.Step(2);
+  EXPECT_FLOAT_EQ(c.sensitivityFill->Fill(), 0.5f);
 
-  // Dragging far past the end stops at full.
   const Vec2 vol = CentreOf(*c.volumeFill);
-  runtime.PostPointer(Runtime::PointerAction::Move, vol);
-  runtime.PostPointer(Runtime::PointerAction::Down, vol);
-  runtime.PostPointer(Runtime::PointerAction::Move, vol + Vec2{0, 600});
-  runtime.PostPointer(Runtime::PointerAction::Up, vol + Vec2{0, 600});
+  runtime.PostPointer(Action::Move, vol);
+  runtime.PostPointer(Action::Down, vol);
+  runtime.PostPointer(Action::Move, vol + Vec2{0, -80});  // 6 o'clock
   driver.Step(2);
-  EXPECT_FLOAT_EQ(c.volumeFill->Fill(), 1);
-  EXPECT_FLOAT_EQ(c._as->Volume(), 1);
+  runtime.PostPointer(Action::Up, vol + Vec2{0, -80});
+  driver.Step();
+  EXPECT_FLOAT_EQ(c.volumeFill->Fill(), 0.75f);
+  EXPECT_FLOAT_EQ(c._as->Volume(), 0.75f);
+
+  // The dial follows each drag movement on its handle; the receiver reads it that frame.
+  const Vec2 echo = CentreOf(*c.echoFill);
+  runtime.PostPointer(Action::Move, echo + Vec2{40, 0});
+  runtime.PostPointer(Action::Down, echo + Vec2{40, 0});
+  runtime.PostPointer(Action::Move, echo + Vec2{-60, 0});  // 9 o'clock
+  driver.Step();
+  EXPECT_FLOAT_EQ(c.echoFill->Fill(), 0.5f);
+  EXPECT_FLOAT_EQ(c._am->GetFloat("WetMix"), 0.5f);
+  EXPECT_EQ(static_cast<Label&>(Named(S(), "echoFillValue")).Text(), "50");
+  runtime.PostPointer(Action::Up, echo + Vec2{-60, 0});
+  driver.Step();
 }
 
 TEST_F(MainSceneRun, KeysReachTheirPanels) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/scenes.h"
@@ -37,7 +39,7 @@ class MainSceneWindow : public ::testing::Test {
     runtime.reset();
     backend.reset();
     held = false;
-    backend = OpenBackend(540, 960);
+    backend = OpenBackend(windowW, windowH);
     ASSERT_TRUE(backend);
     Services s;
     s.store = &launchStore;
@@ -121,6 +123,7 @@ class MainSceneWindow : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
   }
 
+  int windowW = 540, windowH = 960;
   TempDir dir;
   MemoryStore store;
   SeededRandom random{7};
@@ -146,13 +149,15 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
   Click(*runtime->CurrentScene()->Find("sessionSet"));
   ASSERT_EQ(c.sessionName, "Attic");
 
-  // Sensitivity all the way down: scans end at once, so words come within seconds.
+  // Sensitivity all the way down (the knob turned to just above 9 o'clock): scans end at
+  // once, so words come within seconds.
   const Vec2 knob = CentreOf(*c.sensitivityFill);
   PushMouse(SDL_MOUSEMOTION, knob);
   PushMouse(SDL_MOUSEBUTTONDOWN, knob);
-  PushMouse(SDL_MOUSEMOTION, knob + Vec2{0, -200});
-  PushMouse(SDL_MOUSEBUTTONUP, knob + Vec2{0, -200});
+  PushMouse(SDL_MOUSEMOTION, knob + Vec2{-80, 2});
   Frames(2);
+  PushMouse(SDL_MOUSEBUTTONUP, knob + Vec2{-80, 2});
+  Frame();
   ASSERT_EQ(c.delayMax, 0);
   Save("main-off.png");
   const std::vector<std::uint8_t> displayOff = Region(90, 1030, 900, 380);
@@ -239,6 +244,77 @@ TEST_F(MainSceneWindow, EndingTheAppWhileOnKeepsTheRecords) {
     EXPECT_NE(shown.find("Seconds\n***SYSTEM OFF***\n"), std::string::npos);
   }
 }
+
+// The knobs turned by pointer drags in windows of two sizes, one letterboxed: the dial
+// compares the pointer's screen position with its handle's world position, both in window
+// pixels, so it points at the pointer whatever the window's size.
+class MainSceneKnobs : public MainSceneWindow,
+                       public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    windowW = GetParam().first;
+    windowH = GetParam().second;
+    MainSceneWindow::SetUp();
+  }
+  void Touch(Uint32 type, Vec2 canvas) {
+    int x = 0, y = 0;
+    backend->CanvasToWindow(canvas, x, y);
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = static_cast<float>(x) / static_cast<float>(windowW);
+    e.tfinger.y = static_cast<float>(y) / static_cast<float>(windowH);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  // Presses at `from`, moves to `to` and holds there for two frames, then lets go.
+  void Drag(Vec2 from, Vec2 to) {
+    PushMouse(SDL_MOUSEMOTION, from);
+    PushMouse(SDL_MOUSEBUTTONDOWN, from);
+    Frame();
+    PushMouse(SDL_MOUSEMOTION, to);
+    Frames(2);
+    PushMouse(SDL_MOUSEBUTTONUP, to);
+    Frame();
+  }
+};
+
+TEST_P(MainSceneKnobs, PointerDragsTurnEachKnobAndTheReceiverFollows) {
+  ITCmod& c = Receiver(*runtime->CurrentScene());
+  struct Case {
+    FillImage* fill;
+    Vec2 offset;  // where the drag ends, from the knob's centre
+    float expected;
+  };
+  const Case cases[] = {
+      {c.sensitivityFill, {0, 80}, 0.25f},  // 12 o'clock, clockwise from 9
+      {c.volumeFill, {80, 0}, 0.5f},        // 3 o'clock
+      {c.echoFill, {0, 80}, 0.75f},         // 12 o'clock, clockwise from 3
+  };
+  for (const Case& k : cases) {
+    const Vec2 centre = CentreOf(*k.fill);
+    Drag(centre + Vec2{30, -30}, centre + k.offset);
+    // Window pixels are whole: the pointer lands within half a pixel of the canvas point.
+    EXPECT_NEAR(k.fill->Fill(), k.expected, 0.01f) << k.fill->Name();
+  }
+  // A finger works as the mouse does: SDL's touches become the same pointer events.
+  const Vec2 vol = CentreOf(*c.volumeFill);
+  Touch(SDL_FINGERDOWN, vol + Vec2{30, -30});
+  Frame();
+  Touch(SDL_FINGERMOTION, vol + Vec2{0, -80});  // 6 o'clock
+  Frames(2);
+  Touch(SDL_FINGERUP, vol + Vec2{0, -80});
+  Frame();
+  EXPECT_NEAR(c.volumeFill->Fill(), 0.75f, 0.01f);
+
+  EXPECT_EQ(c.delayMax, static_cast<int>(std::lround(c.sensitivityFill->Fill() * 100)));
+  EXPECT_FLOAT_EQ(c._as->Volume(), c.volumeFill->Fill());
+  EXPECT_FLOAT_EQ(c._am->GetFloat("WetMix"), c.echoFill->Fill());
+  Save("knobs-" + std::to_string(windowW) + "x" + std::to_string(windowH) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MainSceneKnobs,
+                         ::testing::Values(std::pair{540, 960}, std::pair{700, 700}));
 
 }  // namespace
 }  // namespace keldrim::test

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/pointer_input.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {
@@ -300,6 +302,104 @@ TEST_F(InputTest, SceneChangeForgetsPointerAndFocus) {
   rig.runtime.PostPointer(Action::Up, {300, 440});
   rig.runtime.PostText("x");
   rig.driver.Step();  // nothing left to deliver to: no crash under ASan
+}
+
+// Writes each pointer notification it receives as "<name> <what>".
+class PointerLog : public Component, public PointerHandler {
+ public:
+  PointerLog(Lines* lines, std::string name) : lines_(lines), name_(std::move(name)) {}
+  void PointerEntered(const PointerEvent&) override { lines_->push_back(name_ + " enter"); }
+  void PointerLeft(const PointerEvent&) override { lines_->push_back(name_ + " exit"); }
+  void PointerPressed(const PointerEvent&) override { lines_->push_back(name_ + " press"); }
+  void PointerReleased(const PointerEvent&) override { lines_->push_back(name_ + " release"); }
+
+ private:
+  Lines* lines_;
+  std::string name_;
+};
+
+TEST(PointerNotificationTest, ComponentsHearTheirElementInTheOrderThePointerWent) {
+  Rig rig;
+  Lines lines;
+  rig.Load([&lines](Scene& s) {
+    auto& a = s.Root().AddChild<Element>("a");
+    a.SetRect(0, 0, 100, 100);
+    a.raycastTarget = true;
+    a.AddComponent<PointerLog>(&lines, "a");
+    auto& b = s.Root().AddChild<Element>("b");
+    b.SetRect(200, 0, 100, 100);
+    b.raycastTarget = true;
+    b.AddComponent<PointerLog>(&lines, "b");
+    auto& quiet = s.Root().AddChild<Element>("quiet");  // not a pointer target
+    quiet.SetRect(400, 0, 100, 100);
+    quiet.AddComponent<PointerLog>(&lines, "quiet");
+  });
+  // Press on a, move over b and beyond, let go there: the release goes to a.
+  rig.runtime.PostPointer(Action::Move, {50, 50});
+  rig.runtime.PostPointer(Action::Down, {50, 50});
+  rig.runtime.PostPointer(Action::Move, {250, 50});
+  rig.runtime.PostPointer(Action::Move, {450, 50});
+  rig.runtime.PostPointer(Action::Up, {450, 50});
+  rig.runtime.PostPointer(Action::Down, {250, 50});  // enters b on the way
+  rig.runtime.PostPointer(Action::Up, {250, 50});
+  rig.driver.Step();
+  EXPECT_EQ(lines, (Lines{"a enter", "a press", "a exit", "b enter", "b exit", "a release",
+                          "b enter", "b press", "b release"}));
+}
+
+TEST(PointerNotificationTest, ScreenPositionIsInWindowPixelsFromTheBottomLeft) {
+  Rig rig;
+  Element* box = nullptr;
+  rig.Load([&box](Scene& s) {
+    box = &s.Root().AddChild<Element>("box");
+    box->SetRect(100, 200, 40, 20);  // pivot (120, 210)
+    box->SetLocalRotation(90);
+  });
+  rig.runtime.SetScreenMapping({0.25f, {15, 5}});  // a quarter size, letterboxed
+  rig.runtime.PostPointer(Action::Move, {120, 250});
+  rig.driver.Step();
+  EXPECT_EQ(rig.runtime.PointerScreenPosition(), (Vec2{45, 67.5f}));
+  EXPECT_EQ(box->WorldPosition(), (Vec2{45, 57.5f}));
+  EXPECT_EQ(box->CanvasPosition(), (Vec2{120, 210}));
+  // Through the event camera the screen point lands 40 above the pivot, which in the
+  // box's frame (turned a quarter counter-clockwise) is to its right.
+  Vec2 local{7, 7};
+  ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*box, rig.runtime.PointerScreenPosition(),
+                                                 &rig.runtime.Screen(), local));
+  EXPECT_NEAR(local.x, 40, 1e-4);
+  EXPECT_NEAR(local.y, 0, 1e-4);
+  // A window of no size cannot map points: the local point stays as it was.
+  const ScreenMapping none{0, {0, 0}};
+  local = {7, 7};
+  EXPECT_FALSE(ScreenPointToLocalPointInRectangle(*box, {1, 1}, &none, local));
+  EXPECT_EQ(local, (Vec2{7, 7}));
+}
+
+TEST(PointerNotificationTest, RotationsFromAnAngleAboutAnAxisAndFromEulerAngles) {
+  struct Case {
+    const char* name;
+    Quaternion q;
+    float screenDegrees;
+  };
+  const Case cases[] = {
+      {"90 about the screen axis", Quaternion::AngleAxis(90, {0, 0, 1}), 90},
+      {"270 about it", Quaternion::AngleAxis(270, {0, 0, 1}), -90},
+      {"about the reversed axis", Quaternion::AngleAxis(30, {0, 0, -1}), -30},
+      {"an unnormalised axis", Quaternion::AngleAxis(45, {0, 0, 5}), 45},
+      {"Euler z", Quaternion::Euler(0, 0, -108), -108},
+      {"Euler z of a full turn and more", Quaternion::Euler(0, 0, -400), -40},
+      {"a tilt only", Quaternion::Euler(30, 0, 0), 0},
+      {"no axis", Quaternion::AngleAxis(90, {0, 0, 0}), 0},
+  };
+  Rig rig;
+  Element* e = nullptr;
+  rig.Load([&e](Scene& s) { e = &s.Root().AddChild<Element>("handle").AddChild<Element>("e"); });
+  e->Parent()->SetLocalRotation(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->SetWorldRotation(c.q);
+    EXPECT_NEAR(e->WorldRotation(), c.screenDegrees, 1e-3);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,23 @@ TEST(CanvasView, MapsPortraitWindowWithYUp) {
   ExpectNear(v.WindowToCanvas({0, 800}), {0, 0});
 }
 
+TEST(CanvasView, ScreenIsWindowPointsFromTheBottomLeft) {
+  struct Case {
+    int w, h, outW, outH;  // window points and output pixels (high-DPI: twice as many)
+  };
+  const Case cases[] = {{450, 800, 450, 800}, {700, 700, 700, 700}, {450, 800, 900, 1600}};
+  for (const Case& c : cases) {
+    CanvasView v(1080, 1920);
+    v.Update(c.w, c.h, c.outW, c.outH);
+    const ScreenMapping screen = v.Screen();
+    for (Vec2 p : {Vec2{0, 0}, Vec2{1080, 1920}, Vec2{830, 632}}) {
+      const Vec2 window = v.CanvasToWindow(p);  // top-left origin
+      ExpectNear(screen.CanvasToScreen(p), {window.x, static_cast<float>(c.h) - window.y});
+      ExpectNear(screen.ScreenToCanvas(screen.CanvasToScreen(p)), p);
+    }
+  }
+}
+
 TEST(CanvasView, LetterboxesOtherShapes) {
   CanvasView v(1080, 1920);
   v.Update(800, 800, 800, 800);  // too wide: bars left and right

@@ -1,0 +1,56 @@
+#pragma once
+// The looping capture clip's samples: a capture device writes mono frames round a ring on
+// its own thread while the mixer reads them on the audio thread, a short fixed distance
+// behind the writer. One writer, one reader, no lock.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace keldrim {
+
+class CaptureRing {
+ public:
+  // Buffering of the live path, in frames at 44100 Hz: what the capture device gathers
+  // before it hands samples over, the distance the reader keeps behind the writer, and
+  // what the output device asks for at once. A heard sample lags the microphone by their
+  // sum, 768 frames (17.4 ms); the reader catches up once the distance has grown by
+  // another capture block, so it never exceeds 896 frames (20.3 ms).
+  static constexpr std::size_t kCaptureBlockFrames = 128;
+  static constexpr std::size_t kLagFrames = 128;
+  static constexpr std::size_t kOutputBlockFrames = 512;
+  static constexpr std::size_t kNominalLatencyFrames =
+      kCaptureBlockFrames + kLagFrames + kOutputBlockFrames;
+  static constexpr std::size_t kMaxLatencyFrames = kNominalLatencyFrames + kCaptureBlockFrames;
+
+  explicit CaptureRing(std::size_t frames);
+  std::size_t Capacity() const { return capacity_; }
+
+  // Writer side (capture thread).
+  void Write(const float* mono, std::size_t frames);
+  std::uint64_t Written() const { return written_.load(std::memory_order_acquire); }
+  // The capture has ended: from now on the clip plays silence rather than the last second
+  // over and over.
+  void End() { ended_.store(true, std::memory_order_release); }
+  bool Ended() const { return ended_.load(std::memory_order_acquire); }
+
+  // Reader side (mixer thread). Adds the next `frames` frames, times `gain`, to interleaved
+  // stereo `out` (null: only moves on). Where the writer has not yet got far enough, has
+  // stalled or has ended, the reader holds back and adds silence. Returns the distance
+  // behind the writer, in frames, at which the block ended.
+  std::size_t MixInto(float* out, std::size_t frames, float gain);
+  // The distance at which the reader's latest block ended (for measurements).
+  std::size_t LastDistance() const { return lastDistance_.load(std::memory_order_relaxed); }
+
+ private:
+  std::size_t capacity_;
+  std::unique_ptr<float[]> samples_;
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<bool> ended_{false};
+  std::atomic<std::size_t> lastDistance_{0};
+  std::uint64_t lastWritten_ = 0;  // reader only: the writer's count at the last block
+  std::uint64_t read_ = 0;         // reader only
+  bool reading_ = false;           // reader only: a block has been read since the last catch-up
+};
+
+}  // namespace keldrim

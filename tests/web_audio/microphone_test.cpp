@@ -1,0 +1,274 @@
+// The microphone monitor end to end through SDL's disk audio driver: a capture file in,
+// the output file out. Also the live clip's ring and the battery backend's readings.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_mixer.h"
+#include "platform/capture_ring.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_battery.h"
+#include "platform/sdl/sdl_microphone.h"
+#include "tests/backends/saved_environment.h"
+#include "tests/common/temp_dir.h"
+#include "tests/platform/runtime_rig.h"
+#include "tests/widgets/mic_scene.h"
+#include "widgets/mic.h"
+
+namespace keldrim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kToneHz = 440;
+constexpr float kToneAmplitude = 0.5f;
+
+std::vector<float> ReadFloats(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+void WriteTone(const std::filesystem::path& file, double seconds) {
+  std::ofstream out(file, std::ios::binary);
+  const auto frames = static_cast<std::size_t>(seconds * AudioClip::kRate);
+  for (std::size_t f = 0; f < frames; ++f) {
+    float v = kToneAmplitude *
+              static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * f / AudioClip::kRate));
+    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+}
+
+class MicThroughDiskDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteTone(in, 3);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // paced as a real device: both ends keep time
+  }
+
+  SavedEnvironment env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE",
+                                         "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"};
+  TempDir dir;
+  std::filesystem::path in = dir.Path() / "capture.raw";
+  std::filesystem::path out = dir.Path() / "output.raw";
+};
+
+TEST_F(MicThroughDiskDriver, TheTestToneComesThroughAtItsLevel) {
+  std::vector<float> heard;
+  {
+    AudioMixerCore mixer;
+    SdlAudioDevice device(mixer);
+    ASSERT_TRUE(device.Open());
+    ASSERT_EQ(device.DriverName(), "disk");
+    SdlMicrophone microphone;
+    ASSERT_EQ(microphone.Devices().size(), 1u);
+    Services services;
+    services.audio = &mixer;
+    services.microphone = &microphone;
+    test::Rig rig(services);
+    Mic* monitor = nullptr;
+    rig.Load([&monitor](Scene& s) { monitor = &test::AddMicMonitor(s); });
+    LogCapture log;
+    monitor->ClickedMic();
+    ASSERT_TRUE(monitor->micOn) << (log.Lines().empty() ? "" : log.Lines().back());
+    for (int i = 0; i < 40; ++i) {  // frames while the devices run in real time
+      rig.driver.Step();
+      std::this_thread::sleep_for(15ms);
+    }
+    EXPECT_TRUE(monitor->micOn);
+    EXPECT_TRUE(microphone.IsRecording(microphone.Devices().front()));
+    monitor->ClickedMic();
+    EXPECT_FALSE(microphone.IsRecording(microphone.Devices().front()));
+    // Once the capture ended the clip is silent: the file ends quiet.
+    std::this_thread::sleep_for(60ms);
+    device.Close();
+    heard = ReadFloats(out);
+  }
+  // Interleaved stereo: the left channel carries what the microphone heard.
+  std::vector<float> left;
+  for (std::size_t i = 0; i < heard.size(); i += 2) left.push_back(heard[i]);
+  std::size_t first = 0;
+  while (first < left.size() && std::fabs(left[first]) < 1e-3f) ++first;
+  ASSERT_LT(first + AudioClip::kRate / 10, left.size()) << "the tone never came through";
+  // A tenth of a second from where it began: its level and its pitch.
+  double sum = 0;
+  int crossings = 0;
+  const std::size_t n = AudioClip::kRate / 10;
+  for (std::size_t i = first; i < first + n; ++i) {
+    sum += double(left[i]) * left[i];
+    if (i > first && (left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+  }
+  EXPECT_NEAR(std::sqrt(sum / n), kToneAmplitude / std::numbers::sqrt2, 0.05);
+  EXPECT_NEAR(crossings, 2 * kToneHz / 10, 6);
+  // The end of the file is silent (the monitor is off).
+  const std::size_t tail = AudioClip::kRate / 100;
+  ASSERT_GT(left.size(), tail);
+  for (std::size_t i = left.size() - tail; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << i;
+}
+
+TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
+  SavedEnvironment env{"SDL_AUDIODRIVER"};
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // what the app falls back to without a sound card
+  AudioMixerCore mixer;
+  SdlAudioDevice device(mixer);
+  ASSERT_TRUE(device.Open());
+  SdlMicrophone microphone;
+  EXPECT_TRUE(microphone.Devices().empty());
+  Services services;
+  services.audio = &mixer;
+  services.microphone = &microphone;
+  test::Rig rig(services);
+  Mic* monitor = nullptr;
+  rig.Load([&monitor](Scene& s) { monitor = &test::AddMicMonitor(s); });
+  LogCapture log;
+  monitor->ClickedMic();
+  rig.driver.Step();
+  EXPECT_FALSE(monitor->micOn);
+  EXPECT_TRUE(monitor->micOff->IsShownSelf());
+  EXPECT_FALSE(monitor->micStart->IsShownSelf());
+  ASSERT_EQ(log.Entries().size(), 2u);
+  EXPECT_EQ(log.Entries()[1].level, LogLevel::Warning);
+  // A device that will not open is refused the same way.
+  EXPECT_EQ(microphone.Start("no such device", true, 1, 44100), nullptr);
+  EXPECT_FALSE(microphone.IsRecording("no such device"));
+  microphone.End("no such device");
+}
+
+// The ring that the live clip plays from: a fixed distance behind the writer.
+TEST(CaptureRing, ReaderKeepsAShortFixedDistanceBehindTheWriter) {
+  CaptureRing ring(AudioClip::kRate);
+  std::vector<float> block(CaptureRing::kCaptureBlockFrames);
+  std::vector<float> out(2 * CaptureRing::kOutputBlockFrames);
+  float next = 0;
+  auto write = [&] {
+    for (float& v : block) v = next++;
+    ring.Write(block.data(), block.size());
+  };
+  // Not enough recorded yet: silence, and the reader waits.
+  write();
+  EXPECT_EQ(ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1), 0u);
+  EXPECT_EQ(out[0], 0.0f);
+  // Four capture blocks per output block, as the devices deliver them; a little early or
+  // late now and then.
+  std::size_t worst = 0;
+  float expected = -1;
+  for (int round = 0; round < 200; ++round) {
+    const int blocks = round % 7 == 3 ? 5 : round % 7 == 4 ? 3 : 4;
+    for (int b = 0; b < blocks; ++b) write();
+    std::fill(out.begin(), out.end(), 0.0f);
+    std::size_t behind = ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1);
+    worst = std::max(worst, behind);
+    if (expected >= 0 && out[0] == expected) {
+      // Contiguous: the block starts where the last one ended, on both channels.
+      EXPECT_EQ(out[1], out[0]);
+    }
+    expected = out[2 * (CaptureRing::kOutputBlockFrames - 1)] + 1;
+  }
+  EXPECT_LE(worst + CaptureRing::kCaptureBlockFrames + CaptureRing::kOutputBlockFrames,
+            CaptureRing::kMaxLatencyFrames);
+  EXPECT_LE(CaptureRing::kMaxLatencyFrames * 1000.0 / AudioClip::kRate, 25.0);
+}
+
+TEST(CaptureRing, StalledOrEndedCaptureGivesSilenceNotARepeat) {
+  CaptureRing ring(AudioClip::kRate);
+  std::vector<float> ones(4096, 1.0f);
+  ring.Write(ones.data(), ones.size());
+  std::vector<float> out(2 * 512);
+  ring.MixInto(out.data(), 512, 1);
+  EXPECT_EQ(out[0], 1.0f);
+  // The writer stalls: what is left is played once, then silence.
+  for (int i = 0; i < 3; ++i) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    ring.MixInto(out.data(), 512, 1);
+  }
+  EXPECT_EQ(out[0], 0.0f);
+  ring.Write(ones.data(), ones.size());
+  std::fill(out.begin(), out.end(), 0.0f);
+  ring.MixInto(out.data(), 512, 0.5f);
+  EXPECT_EQ(out[0], 0.5f);
+  ring.End();
+  std::fill(out.begin(), out.end(), 0.0f);
+  ring.Write(ones.data(), ones.size());
+  EXPECT_EQ(ring.MixInto(out.data(), 512, 1), 0u);
+  EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(CaptureRing, TheMixerPlaysALiveClipUntilItsCaptureEnds) {
+  AudioMixerCore mixer;
+  auto clip = std::make_shared<AudioClip>();
+  clip->live = std::make_shared<CaptureRing>(AudioClip::kRate);
+  SourceId source = mixer.CreateSource();
+  mixer.SetSourceVolume(source, 0.5f);
+  mixer.Play(source, clip, true);
+  EXPECT_TRUE(mixer.IsPlaying(source));  // before any sample arrived
+  std::vector<float> ones(2048, 1.0f);
+  clip->live->Write(ones.data(), ones.size());
+  std::vector<float> out(2 * 512);
+  mixer.Render(out.data(), 512);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
+  clip->live->End();
+  mixer.Render(out.data(), 512);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_TRUE(mixer.IsPlaying(source));  // the source keeps its clip, silent
+}
+
+TEST(SdlBattery, PowerStatesMapToTheFiveStatuses) {
+  struct Case {
+    int state;  // SDL_PowerState
+    int percent;
+    float level;
+    BatteryStatus status;
+  };
+  const Case cases[] = {
+      {0, 40, 0.4f, BatteryStatus::Unknown},      {0, -1, -1.0f, BatteryStatus::Unknown},
+      {1, 57, 0.57f, BatteryStatus::Discharging}, {1, -1, -1.0f, BatteryStatus::Discharging},
+      {2, 1, 1.0f, BatteryStatus::NotCharging},  // no battery: mains power
+      {3, 80, 0.8f, BatteryStatus::Charging},     {4, 100, 1.0f, BatteryStatus::Full},
+      {4, -1, 1.0f, BatteryStatus::Full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state * 1000 + c.percent);
+    BatteryReading r = ReadingFromPowerInfo(c.state, c.percent);
+    EXPECT_FLOAT_EQ(r.level, c.level);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+TEST(SdlBattery, ReadsAtMostOnceASecond) {
+  double now = 100;
+  int percent = 50;
+  SdlBattery battery([&now] { return now; },
+                     [&percent] { return ReadingFromPowerInfo(1, percent); });
+  EXPECT_FLOAT_EQ(battery.Level(), 0.5f);
+  percent = 40;
+  for (int i = 0; i < 59; ++i) {  // a second of frames, several reads each
+    now += 1.0 / 60;
+    battery.Level();
+    battery.Status();
+  }
+  EXPECT_FLOAT_EQ(battery.Level(), 0.5f);
+  EXPECT_EQ(battery.Reads(), 1);
+  now = 101;
+  EXPECT_FLOAT_EQ(battery.Level(), 0.4f);
+  EXPECT_EQ(battery.Reads(), 2);
+  // The real one on this machine answers something in range, whatever is fitted.
+  SdlBattery real;
+  float level = real.Level();
+  EXPECT_TRUE(level == -1.0f || (level >= 0 && level <= 1)) << level;
+}
+
+}  // namespace
+}  // namespace keldrim::test

@@ -1,0 +1,27 @@
+#include "widgets/circle_slider.h"
+
+#include <cmath>
+
+#include "platform/culture.h"
+#include "platform/runtime.h"
+
+namespace keldrim {
+
+void CircleSlider::Tick() {
+  float v = fill->Fill() * 100.0f;
+  valTxt->SetText(FloatText(static_cast<float>(RoundHalfToEven(v)), Svc().culture));
+  handle->SetWorldEuler(0, 0, fill->Fill() * -360.0f);
+}
+
+void CircleSlider::OnHandleDrag() {
+  Vec2 pointer = GetRuntime().PointerScreenPosition();
+  mousePos = {pointer.x, pointer.y, 0};
+  Vec2 p = handle->WorldPosition();
+  float deg = std::atan2(mousePos.y - p.y, mousePos.x - p.x) * 57.29578f;
+  angle = deg > 0 ? deg : deg + 360.0f;
+  r = Quaternion::AngleAxis(angle, {0, 0, 1});
+  handle->SetWorldRotation(r);
+  fill->SetFill(angle / -360.0f + 1.0f);
+}
+
+}  // namespace keldrim

@@ -1,0 +1,36 @@
+#pragma once
+// CircleSlider: a dial with a handle dragged round its centre. Its value is the fill amount
+// of `fill`, growing clockwise from 3 o'clock; every frame the handle is turned and `valTxt`
+// shows the value 0..100, both derived from that fill amount. The handle's world position is
+// compared with the pointer's screen position as they stand, so the dial sits on a canvas
+// drawn as a screen overlay.
+#include "platform/component.h"
+#include "platform/elements.h"
+#include "platform/rotation.h"
+
+namespace keldrim {
+
+class CircleSlider : public Component {
+ public:
+  // The three references are the scene's to set, once.
+  CircleSlider(Element* handleRef, FillImage* fillRef, Label* valTxtRef)
+      : handle(handleRef), fill(fillRef), valTxt(valTxtRef) {}
+
+  void Tick() override;
+  // The scene calls this for each drag movement on the handle.
+  void OnHandleDrag();
+
+  float angle = 0;  // the pointer's angle round the handle at the last drag, (0, 360]
+
+  Vec3 MousePos() const { return mousePos; }
+  Quaternion LastRotation() const { return r; }
+
+ private:
+  Element* handle;
+  FillImage* fill;
+  Label* valTxt;
+  Vec3 mousePos;
+  Quaternion r;
+};
+
+}  // namespace keldrim

@@ -1,0 +1,32 @@
+#pragma once
+// Mic: a key that plays the microphone live through `mic` while monitoring is on. The
+// microphone is the first capture device, the list read afresh on every click. When there
+// is no device, or the device goes away while monitoring, the monitor goes back to off with
+// a warning.
+#include <string>
+
+#include "platform/component.h"
+#include "platform/elements.h"
+
+namespace keldrim {
+
+class Mic : public Component {
+ public:
+  static constexpr int kClipSeconds = 1;
+  static constexpr int kFrequency = 44100;
+
+  void ClickedMic();
+  // Notices a capture that ended without a click.
+  void Tick() override;
+
+  AudioSource* mic = nullptr;
+  bool micOn = false;
+  Element* micOff = nullptr;
+  Element* micStart = nullptr;
+
+ private:
+  void ShowOff();
+  std::string device_;  // the device the running capture was started on
+};
+
+}  // namespace keldrim

@@ -1,0 +1,53 @@
+#include "widgets/radial_slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/elements.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+
+namespace keldrim {
+
+void RadialSlider::PointerEntered(const PointerEvent&) {
+  StartSequence("TrackPointer", TrackPointer());
+}
+
+void RadialSlider::PointerLeft(const PointerEvent&) { StopSequence("TrackPointer"); }
+
+void RadialSlider::PointerPressed(const PointerEvent&) { isPointerDown = true; }
+
+void RadialSlider::PointerReleased(const PointerEvent&) { isPointerDown = false; }
+
+Sequence RadialSlider::TrackPointer() {
+  Element& knob = GetElement();
+  PointerRaycaster* ray = knob.GetComponentInParent<PointerRaycaster>();
+  StandaloneInputModule* inputModule = FindActiveInputModule(GetScene());
+  Label* text = knob.FindInChildren<Label>();
+  if (!ray || !inputModule) {
+    Log::Warning(
+        "RadialSlider: the pointer raycaster and/or the standalone input module was not found; "
+        "the knob does not follow the pointer");
+    co_return;
+  }
+  for (;;) {
+    if (!IsPlaying()) co_return;
+    if (isPointerDown) {
+      Vec2 screen = GetRuntime().PointerScreenPosition();
+      Vec2 local{0, 0};
+      (void)ScreenPointToLocalPointInRectangle(knob, screen, ray->eventCamera(), local);
+      float a = std::atan2(-local.y, local.x);
+      float fill = ((a * 180.0f) / 3.1415927f + 180.0f) / 360.0f;
+      if (auto* image = dynamic_cast<FillImage*>(&GetElement())) image->SetFill(fill);
+      float c = std::clamp(fill, 0.0f, 1.0f);
+      if (auto* image = dynamic_cast<FillImage*>(&GetElement()))
+        image->SetColor({c, 1.0f - c, 0.0f, 1.0f});
+      if (text) text->SetText(std::to_string(static_cast<int>(fill * 360.0f)));
+    }
+    co_await NextFrame();
+  }
+}
+
+}  // namespace keldrim

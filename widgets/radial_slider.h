@@ -1,0 +1,26 @@
+#pragma once
+// RadialSlider: a round knob that follows the pointer round its centre while pressed. Its
+// setting is the fill amount of its own element's fill image, growing clockwise from
+// 9 o'clock; the image is coloured from green (empty) to red (full) and a label in the knob
+// shows the clockwise angle from 9 o'clock in whole degrees.
+#include "platform/pointer_input.h"
+#include "platform/sequence.h"
+
+namespace keldrim {
+
+class RadialSlider : public Component, public PointerHandler {
+ public:
+  void PointerEntered(const PointerEvent& eventData) override;
+  void PointerLeft(const PointerEvent& eventData) override;
+  void PointerPressed(const PointerEvent& eventData) override;
+  void PointerReleased(const PointerEvent& eventData) override;
+  // Follows the pointer every frame while it is held down on the knob.
+  Sequence TrackPointer();
+
+  bool IsPointerDown() const { return isPointerDown; }
+
+ private:
+  bool isPointerDown = false;
+};
+
+}  // namespace keldrim
