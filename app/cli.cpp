@@ -140,7 +140,11 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   app.add_option("--quit-after", out.quitAfter, "Quit after this many real seconds")
       ->type_name("SECONDS")
       ->check(NumberAtLeast(0, true));
-  app.add_flag("--ads", out.showAds, "Run the advertising variant");
+  app.add_flag("--ads,!--no-ads", out.showAds,
+               std::string("Run the advertising variant (or not); default: ") +
+                   (out.showAds ? "on" : "off"));
+  app.add_option("--url", out.linkUrl, "Address the link keys open (default: the help page)")
+      ->type_name("URL");
   app.add_option("--tts-host", out.ttsHost, "Host of the text-to-speech endpoint")
       ->type_name("HOST[:PORT]")
       ->check(CLI::Validator(CheckHost, ""));

@@ -8,6 +8,7 @@
 #include "platform/elements.h"
 #include "platform/scene.h"
 #include "screens/loading.h"
+#include "screens/waitfor_button.h"
 
 namespace keldrim {
 
@@ -106,6 +107,8 @@ std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& se
   loading.loadingText = &status;
   Loading* component = &loading;
   button.onClick = [component] { component->ClickedLoadButton(); };
+  // Pressable after three seconds, so the key and the automatic load do not compete.
+  button.AddComponent<WaitforButton>().button = &button;
   return scene;
 }
 

@@ -12,7 +12,7 @@
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "platform/ads.h"
+#include "platform/ads/house_ad_sdk.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
 #include "platform/icu/icu_culture.h"
@@ -49,6 +49,7 @@ class LazyWebClient final : public keldrim::WebClient {
 int RunApp(const keldrim::AppSettings& settings) {
   using namespace keldrim;
   std::string error;
+  HouseAdSdk ads;  // before the window, which draws it
   SdlOptions options;
   options.width = settings.windowWidth;
   options.height = settings.windowHeight;
@@ -57,6 +58,7 @@ int RunApp(const keldrim::AppSettings& settings) {
     std::cerr << "keldrim-itc: " << error << "\n";
     return 1;
   }
+  backend->SetAdDisplay(&ads);
 
   std::filesystem::path dataDir =
       settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
@@ -74,7 +76,6 @@ int RunApp(const keldrim::AppSettings& settings) {
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
-  LoggingAdSdk ads;
   SdlShell shell;
 
   Services services;

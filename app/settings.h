@@ -14,9 +14,9 @@ struct AppSettings {
   std::string adInterstitialId;
   std::string adBannerId;
   // Scene settings.
-  bool showAds = false;         // the advertising variant ("AdsMain")
+  bool showAds = false;         // the advertising variant ("AdsMain"); build default
   bool hasLoadingBar = true;
-  std::string linkUrl = "https://keldrim.example/itc";
+  std::string linkUrl;          // the link keys' address: the help page shipped with the app
   // Run-time flags.
   std::string dataDir;          // empty: $XDG_DATA_HOME/keldrim-itc (or ~/.local/share/...)
   std::string culture;          // empty: from the environment
