@@ -57,6 +57,15 @@ void AddDarkLamps(Element& root) {
   }
 }
 
+// Dims a key's legend while the key cannot be pressed; the runtime tints only its face.
+class LegendFollowsKey : public Component {
+ public:
+  Button* key = nullptr;
+  Label* legend = nullptr;
+  Color lit, dim;
+  void Tick() override { legend->SetColor(key->Interactable() ? lit : dim); }
+};
+
 }  // namespace
 
 std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& settings) {
@@ -109,6 +118,11 @@ std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& se
   button.onClick = [component] { component->ClickedLoadButton(); };
   // Pressable after three seconds, so the key and the automatic load do not compete.
   button.AddComponent<WaitforButton>().button = &button;
+  auto& legend = button.AddComponent<LegendFollowsKey>();
+  legend.key = &button;
+  legend.legend = &scene->FindAs<Label>("LoadButtonLabel");
+  legend.lit = keyStyle.text;
+  legend.dim = WithAlpha(keyStyle.text, 0.4f);
   return scene;
 }
 

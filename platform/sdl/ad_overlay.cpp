@@ -50,7 +50,7 @@ SDL_Rect AdOverlay::BannerRect(const CanvasView& view, const ShownBanner& banner
 }
 
 SDL_Rect AdOverlay::CloseKeyRect(const CanvasView& view) {
-  return CanvasRect(view, view.CanvasWidth() - 300, view.CanvasHeight() - 170, 260, 120);
+  return CanvasRect(view, view.CanvasWidth() - 340, view.CanvasHeight() - 170, 300, 120);
 }
 
 bool AdOverlay::Update(const CanvasView& view) {
