@@ -11,7 +11,7 @@ HouseInventory BundledHouseAds() {
       {"help", "New to the receiver?",
        "The help page explains every key and knob, where your history is kept and what "
        "leaves your device. It works offline.",
-       "MORE > HELP", amber},
+       "MORE > HELP PAGE", amber},
       {"history", "Every word, kept",
        "HISTORY shows each session with its words, dates and times. The log is saved at "
        "every switch-off and comes back at the next start.",

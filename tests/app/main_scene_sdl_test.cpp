@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
+#include "tests/app/window_input.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim {
@@ -25,8 +26,9 @@ namespace {
 using testing::CentreOf;
 using testing::Receiver;
 
-class MainSceneWindow : public ::testing::Test {
+class MainSceneWindow : public ::testing::Test, protected testing::WindowInput {
  protected:
+  SdlBackend& Window() override { return *backend; }
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SdlOptions options;
@@ -48,49 +50,13 @@ class MainSceneWindow : public ::testing::Test {
     Frame();
   }
 
-  void Frame() {
+  void Frame() override {
     backend->PollInput(*runtime);
     runtime->Frame(1.0 / 60);
     backend->DrawIfNeeded(*runtime);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
-  }
-
-  void PushMouse(Uint32 type, Vec2 canvas) {
-    int x = 0, y = 0;
-    backend->CanvasToWindow(canvas, x, y);
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.state = held ? SDL_BUTTON_LMASK : 0;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      held = type == SDL_MOUSEBUTTONDOWN;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
-  void Click(const Element& element) {
-    const Vec2 at = CentreOf(element);
-    PushMouse(SDL_MOUSEMOTION, at);
-    PushMouse(SDL_MOUSEBUTTONDOWN, at);
-    PushMouse(SDL_MOUSEBUTTONUP, at);
-    Frame();
-  }
-  void Type(const std::string& text) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    Frame();
   }
 
   // The RGBA pixels of a canvas rectangle in the last drawn frame.
@@ -125,7 +91,6 @@ class MainSceneWindow : public ::testing::Test {
   SeededRandom random{7};
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<Runtime> runtime;
-  bool held = false;
 };
 
 double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

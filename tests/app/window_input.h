@@ -1,0 +1,64 @@
+#pragma once
+// Presses and typing sent to the real window as SDL events, each followed by a frame.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/element.h"
+#include "platform/sdl/sdl_backend.h"
+#include "tests/app/main_scene_rig.h"
+
+namespace keldrim::testing {
+
+class WindowInput {
+ public:
+  virtual ~WindowInput() = default;
+
+ protected:
+  virtual SdlBackend& Window() = 0;
+  // Polls the window, runs one frame and draws.
+  virtual void Frame() = 0;
+
+  void PushMouse(Uint32 type, Vec2 canvas) {
+    int x = 0, y = 0;
+    Window().CanvasToWindow(canvas, x, y);
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.state = held ? SDL_BUTTON_LMASK : 0;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      held = type == SDL_MOUSEBUTTONDOWN;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  void ClickAt(Vec2 canvas) {
+    PushMouse(SDL_MOUSEMOTION, canvas);
+    PushMouse(SDL_MOUSEBUTTONDOWN, canvas);
+    PushMouse(SDL_MOUSEBUTTONUP, canvas);
+    Frame();
+  }
+  void Click(const Element& element) { ClickAt(CentreOf(element)); }
+  void Type(const std::string& text) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    Frame();
+  }
+
+  bool held = false;
+};
+
+}  // namespace keldrim::testing
