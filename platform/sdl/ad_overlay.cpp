@@ -70,26 +70,98 @@ bool AdOverlay::Update(const CanvasView& view) {
   return shown_ != drawn_;
 }
 
+AdOverlay::~AdOverlay() { FreeParts(); }
+
+void AdOverlay::FreeParts() {
+  for (Part& p : parts_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  parts_.clear();
+}
+
+void AdOverlay::Reset() {
+  FreeParts();
+  laidOut_.clear();
+}
+
 void AdOverlay::Draw(const CanvasView& view) {
   drawn_ = shown_;
   if (shown_.empty()) return;
+  if (laidOut_ != shown_) Layout(view);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const Part& p : parts_) {
+    if (p.texture)
+      SDL_RenderCopy(renderer_, p.texture, nullptr, &p.rect);
+    else
+      Replay(p, 0, 0);
+  }
+}
+
+void AdOverlay::Layout(const CanvasView& view) {
+  laidOut_ = shown_;
+  FreeParts();
   for (const ShownBanner& b : banners_) DrawBanner(view, b);
   if (hasCard_) DrawCard(view);
+  for (Part& p : parts_) Render(p);
+}
+
+void AdOverlay::BeginPart(const SDL_Rect& rect) { parts_.push_back({rect, {}, nullptr}); }
+
+void AdOverlay::Render(Part& part) {
+  if (part.rect.w <= 0 || part.rect.h <= 0) return;
+  // The window's own pixel format, so that the copy gives the pixels a direct draw would.
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    if (f != SDL_PIXELFORMAT_UNKNOWN) format = f;
+  }
+  part.texture =
+      SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, part.rect.w, part.rect.h);
+  if (!part.texture) return;
+  SDL_SetTextureBlendMode(part.texture, SDL_BLENDMODE_NONE);
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, part.texture);
+  Replay(part, -part.rect.x, -part.rect.y);
+  SDL_SetRenderTarget(renderer_, previous);
+}
+
+void AdOverlay::Replay(const Part& part, int dx, int dy) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const Op& op : part.ops) {
+    const SDL_Rect r{op.rect.x + dx, op.rect.y + dy, op.rect.w, op.rect.h};
+    switch (op.kind) {
+      case Op::Fill:
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, Channel(op.color.r), Channel(op.color.g),
+                               Channel(op.color.b), 255);
+        SDL_RenderFillRect(renderer_, &r);
+        break;
+      case Op::Text:
+        if (TextTexture tex = texts_.Get(op.text, op.face, op.px, op.color); tex.texture)
+          SDL_RenderCopy(renderer_, tex.texture, nullptr, &r);
+        break;
+      case Op::Clip:
+        SDL_RenderSetClipRect(renderer_, &r);
+        break;
+      case Op::Unclip:
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        break;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void AdOverlay::Fill(const SDL_Rect& r, Color c) {
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), 255);
-  SDL_RenderFillRect(renderer_, &r);
+  parts_.back().ops.push_back({Op::Fill, r, c, {}, {}, 0});
+}
+
+void AdOverlay::ClipTo(const SDL_Rect* r) {
+  parts_.back().ops.push_back({r ? Op::Clip : Op::Unclip, r ? *r : SDL_Rect{}, {}, {}, {}, 0});
 }
 
 int AdOverlay::Text(std::string_view text, FontFace face, int px, Color color, int x, int y) {
   if (text.empty()) return 0;
-  TextTexture tex = texts_.Get(text, face, px, color);
-  if (!tex.texture) return tex.w;
-  SDL_Rect dst{x, y, tex.w, tex.h};
-  SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+  const TextTexture tex = texts_.Get(text, face, px, color);
+  parts_.back().ops.push_back({Op::Text, {x, y, tex.w, tex.h}, color, std::string(text), face, px});
   return tex.w;
 }
 
@@ -112,6 +184,7 @@ int AdOverlay::Wrapped(const std::string& text, FontFace face, int px, Color col
 
 void AdOverlay::DrawBanner(const CanvasView& view, const ShownBanner& banner) {
   const SDL_Rect r = BannerRect(view, banner);
+  BeginPart(r);
   const Color accent = banner.card.accent;
   Fill(r, accent);
   const int edge = std::max(1, r.h / 25);
@@ -136,16 +209,18 @@ void AdOverlay::DrawBanner(const CanvasView& view, const ShownBanner& banner) {
   const int clipW = action.x - pad - textX;
   if (clipW <= 0) return;
   const SDL_Rect clip{textX, face.y, clipW, face.h};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  ClipTo(&clip);
   const int headPx = std::max(1, r.h * 30 / 100), bodyPx = std::max(1, r.h * 22 / 100);
   Text(banner.card.headline, FontFace::SansBold, headPx, kInk, textX, face.y + pad / 2);
   Text(banner.card.body, FontFace::Sans, bodyPx, kMuted, textX,
        face.y + pad / 2 + fonts_.Height(FontFace::SansBold, headPx));
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  ClipTo(nullptr);
 }
 
 void AdOverlay::DrawCard(const CanvasView& view) {
-  Fill({0, 0, view.OutputWidth(), view.OutputHeight()}, kCardBack);
+  const SDL_Rect window{0, 0, view.OutputWidth(), view.OutputHeight()};
+  BeginPart(window);
+  Fill(window, kCardBack);
   const AdCard& c = card_.card;
   const float cw = view.CanvasWidth(), ch = view.CanvasHeight();
   const SDL_Rect card = CanvasRect(view, 80, 300, cw - 160, ch - 600);

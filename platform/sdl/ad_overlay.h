@@ -21,6 +21,7 @@
 
 union SDL_Event;
 struct SDL_Renderer;
+struct SDL_Texture;
 struct SDL_Window;
 
 namespace keldrim {
@@ -29,11 +30,16 @@ class AdOverlay {
  public:
   AdOverlay(SDL_Renderer* renderer, FontLibrary& fonts, TextCache& texts)
       : renderer_(renderer), fonts_(fonts), texts_(texts) {}
+  ~AdOverlay();
+  AdOverlay(const AdOverlay&) = delete;
+  AdOverlay& operator=(const AdOverlay&) = delete;
 
   void SetDisplay(AdDisplay* display) { display_ = display; }
   // Reads what the SDK shows now; true when that differs from what was last drawn.
   bool Update(const CanvasView& view);
   void Draw(const CanvasView& view);
+  // Render targets were lost: everything is laid out and rendered again.
+  void Reset();
   // True when the event was the ads' and must not reach the scene.
   bool Handle(const SDL_Event& event, SDL_Window* window, const CanvasView& view,
               Runtime& runtime);
@@ -43,9 +49,31 @@ class AdOverlay {
   static SDL_Rect CloseKeyRect(const CanvasView& view);
 
  private:
+  // Each part (a banner, the card) is laid out and rendered into a texture of its own
+  // once per change of what is shown; a draw copies the textures. Drawing the parts
+  // afresh every frame would measure and blend their text each time.
+  struct Op {
+    enum Kind { Fill, Text, Clip, Unclip } kind;
+    SDL_Rect rect{};
+    Color color;
+    std::string text;
+    FontFace face = FontFace::Sans;
+    int px = 0;
+  };
+  struct Part {
+    SDL_Rect rect{};
+    std::vector<Op> ops;
+    SDL_Texture* texture = nullptr;  // null: the ops are drawn straight to the output
+  };
+  void Layout(const CanvasView& view);
+  void BeginPart(const SDL_Rect& rect);
+  void Render(Part& part);
+  void Replay(const Part& part, int dx, int dy);
+  void FreeParts();
   void DrawBanner(const CanvasView& view, const ShownBanner& banner);
   void DrawCard(const CanvasView& view);
   void Fill(const SDL_Rect& r, Color c);
+  void ClipTo(const SDL_Rect* r);
   // One line of text with its top-left at (x, y) pixels; returns its width.
   int Text(std::string_view text, FontFace face, int px, Color color, int x, int y);
   // Word-wrapped rows from `top`; returns the y below the last row.
@@ -62,6 +90,8 @@ class AdOverlay {
   bool hasCard_ = false;
   ShownInterstitial card_;
   std::string shown_, drawn_;  // what is on screen, as a key
+  std::string laidOut_;
+  std::vector<Part> parts_;
   bool pressOnBanner_ = false;
 };
 

@@ -150,6 +150,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
       case SDL_RENDER_DEVICE_RESET:
         texts_->Clear();
         painter_->Reset();
+        ads_->Reset();
         exposed_ = true;
         break;
       default:
