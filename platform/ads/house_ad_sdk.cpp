@@ -26,8 +26,8 @@ struct Slot {
   bool released = false;  // the app let go of its handle
 
   std::string Name() const {
-    return std::string(format == Format::Interstitial ? "interstitial" : "banner") + " '" +
-           unitId + "'";
+    return std::string(format == Format::Interstitial ? "interstitial" : "banner") + " '" + unitId +
+           "'";
   }
 };
 

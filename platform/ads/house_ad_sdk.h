@@ -20,8 +20,8 @@
 namespace keldrim {
 
 struct HouseAdOptions {
-  int loadFrames = 12;      // pumps from a load request to its completion
-  double closeDelay = 3;    // real seconds before a shown interstitial can be closed
+  int loadFrames = 12;    // pumps from a load request to its completion
+  double closeDelay = 3;  // real seconds before a shown interstitial can be closed
 };
 
 class HouseAdSdk final : public AdSdk, public AdDisplay {

@@ -85,7 +85,10 @@ void AdOverlay::Reset() {
 
 void AdOverlay::Draw(const CanvasView& view) {
   drawn_ = shown_;
-  if (shown_.empty()) return;
+  if (shown_.empty()) {
+    Reset();  // nothing shown keeps nothing
+    return;
+  }
   if (laidOut_ != shown_) Layout(view);
   SDL_RenderSetClipRect(renderer_, nullptr);
   for (const Part& p : parts_) {
@@ -165,8 +168,8 @@ int AdOverlay::Text(std::string_view text, FontFace face, int px, Color color, i
   return tex.w;
 }
 
-int AdOverlay::Wrapped(const std::string& text, FontFace face, int px, Color color, int x,
-                       int top, int width) {
+int AdOverlay::Wrapped(const std::string& text, FontFace face, int px, Color color, int x, int top,
+                       int width) {
   std::vector<TextRow> rows;
   MeasureFn measure = [this, face](std::string_view t, float size) {
     return static_cast<float>(fonts_.Measure(face, static_cast<int>(size), t));
@@ -293,8 +296,8 @@ bool AdOverlay::Handle(const SDL_Event& e, SDL_Window* window, const CanvasView&
   if (display_->ShownCard(shown)) {
     const bool pointer = e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION ||
                          e.type == SDL_MOUSEWHEEL || down || up;
-    const bool escape = e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_ESCAPE ||
-                                                  e.key.keysym.sym == SDLK_AC_BACK);
+    const bool escape = e.type == SDL_KEYDOWN &&
+                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK);
     if (!pointer && !escape) return false;
     CancelScenePress(runtime);
     Vec2 p;

@@ -41,8 +41,7 @@ class AdOverlay {
   // Render targets were lost: everything is laid out and rendered again.
   void Reset();
   // True when the event was the ads' and must not reach the scene.
-  bool Handle(const SDL_Event& event, SDL_Window* window, const CanvasView& view,
-              Runtime& runtime);
+  bool Handle(const SDL_Event& event, SDL_Window* window, const CanvasView& view, Runtime& runtime);
 
   // Where the parts are drawn, in output pixels (for tests that click or look there).
   static SDL_Rect BannerRect(const CanvasView& view, const ShownBanner& banner);

@@ -91,12 +91,24 @@ TEST_F(AdServiceTest, OperationsInSequence) {
     sdk.calls = {};
     for (Op op : c.ops) {
       switch (op) {
-        case ReqInt: service.RequestInterstitial(); break;
-        case ShowInt: service.ShowInterstitialAd(); break;
-        case ReqBan: service.RequestBanner(); break;
-        case ShowBan: service.ShowBannerAd(); break;
-        case Loaded: sdk.calls.interstitialLoaded = true; break;
-        case NotLoaded: sdk.calls.interstitialLoaded = false; break;
+        case ReqInt:
+          service.RequestInterstitial();
+          break;
+        case ShowInt:
+          service.ShowInterstitialAd();
+          break;
+        case ReqBan:
+          service.RequestBanner();
+          break;
+        case ShowBan:
+          service.ShowBannerAd();
+          break;
+        case Loaded:
+          sdk.calls.interstitialLoaded = true;
+          break;
+        case NotLoaded:
+          sdk.calls.interstitialLoaded = false;
+          break;
       }
     }
     EXPECT_EQ(sdk.calls.trace, c.trace);
@@ -107,7 +119,7 @@ TEST_F(AdServiceTest, TheLoadingScreensInterstitialAndTheServicesNeverTouch) {
   AdService& service = Start(/*withLoading=*/true);
   Loading& loading = *runtime.CurrentScene()->FindComponent<Loading>();
   EXPECT_EQ(sdk.calls.trace, (std::vector<std::string>{"init app-1", "interstitial #1 loading-int",
-                                                        "load #1", "init app-1"}));
+                                                       "load #1", "init app-1"}));
   sdk.calls.trace.clear();
   sdk.calls.interstitialLoaded = true;
   service.RequestInterstitial();
@@ -117,8 +129,8 @@ TEST_F(AdServiceTest, TheLoadingScreensInterstitialAndTheServicesNeverTouch) {
   service.ShowInterstitialAd();
   EXPECT_EQ(sdk.calls.trace,
             (std::vector<std::string>{"interstitial #2 int-1", "load #2", "loaded? #2", "show #2",
-                                      "loaded? #1", "show #1", "interstitial #3 int-1",
-                                      "load #3", "free #2", "loaded? #3", "show #3"}));
+                                      "loaded? #1", "show #1", "interstitial #3 int-1", "load #3",
+                                      "free #2", "loaded? #3", "show #3"}));
 }
 
 }  // namespace

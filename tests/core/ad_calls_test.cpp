@@ -29,8 +29,7 @@ class Interleaved {
   ~Interleaved() { Log::SetSink(previous_); }
   // What came since the last call.
   std::vector<std::string> Take() {
-    std::vector<std::string> out(rig_.ads.calls.trace.begin() + taken_,
-                                 rig_.ads.calls.trace.end());
+    std::vector<std::string> out(rig_.ads.calls.trace.begin() + taken_, rig_.ads.calls.trace.end());
     taken_ = rig_.ads.calls.trace.size();
     return out;
   }
@@ -54,7 +53,8 @@ TEST_F(AdCallsTest, EachMomentMakesItsCallsInOrder) {
     std::vector<std::string> withAds;
   };
   const Moment moments[] = {
-      {"scene start (the scene loaded again)", false,
+      {"scene start (the scene loaded again)",
+       false,
        [](ReceiverRig& rig) {
          rig.runtime->LoadScene("Main");
          rig.Step();
@@ -63,20 +63,26 @@ TEST_F(AdCallsTest, EachMomentMakesItsCallsInOrder) {
        // The old scene's handle goes with it; the ad service's own start comes first in
        // this scene's order.
        {"free #1", "init rig-app", "interstitial #2 rig-int", "load #2", "loaded? #2"}},
-      {"power button pressed while off", false, [](ReceiverRig& rig) { rig.PressPower(); },
+      {"power button pressed while off",
+       false,
+       [](ReceiverRig& rig) { rig.PressPower(); },
        {"interstitial #3 rig-int", "load #3", "free #2", "banner #4 rig-banner 320x50 top",
         "load #4", "log: Turning on"}},
-      {"power-on wait", false,
+      {"power-on wait",
+       false,
        [](ReceiverRig& rig) { ASSERT_TRUE(rig.RunUntil([&] { return rig.itc->isStarted; }, 4)); },
        {"log: ON", "log: ..."}},
-      {"power button pressed while on", true, [](ReceiverRig& rig) { rig.PressPower(); },
+      {"power button pressed while on",
+       true,
+       [](ReceiverRig& rig) { rig.PressPower(); },
        {"log: Turning Off..."}},
-      {"power-off wait", true,
-       [](ReceiverRig& rig) {
-         ASSERT_TRUE(rig.RunUntil([&] { return !rig.itc->turningOff; }, 4));
-       },
+      {"power-off wait",
+       true,
+       [](ReceiverRig& rig) { ASSERT_TRUE(rig.RunUntil([&] { return !rig.itc->turningOff; }, 4)); },
        {"log: OFF", "loaded? #3", "show #3"}},
-      {"second power-on", false, [](ReceiverRig& rig) { rig.PressPower(); },
+      {"second power-on",
+       false,
+       [](ReceiverRig& rig) { rig.PressPower(); },
        {"interstitial #5 rig-int", "load #5", "free #3", "banner #6 rig-banner 320x50 top",
         "free #4", "load #6", "log: Turning on"}},
   };

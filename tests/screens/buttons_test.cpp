@@ -87,10 +87,9 @@ TEST(WaitforButtonTest, EnablesInTheFirstFrameWhoseRealTimeReachesThreeSeconds) 
 }
 
 TEST(URLopenerTest, EachPressLogsOnceAndHandsTheAddressOnUnaltered) {
-  for (const std::string& url :
-       {std::string("file:///usr/share/keldrim-itc/help/index.html"),
-        std::string("https://example.invalid/a b?q=%20&x=\xC3\xA9#frag"), std::string(),
-        std::string("not a url at all")}) {
+  for (const std::string& url : {std::string("file:///usr/share/keldrim-itc/help/index.html"),
+                                 std::string("https://example.invalid/a b?q=%20&x=\xC3\xA9#frag"),
+                                 std::string(), std::string("not a url at all")}) {
     SCOPED_TRACE(url);
     NullShell shell;
     Services services;
