@@ -19,7 +19,7 @@
 #include "platform/store.h"
 #include "screens/menu_controller1.h"
 #include "tests/app/main_scene_rig.h"
-#include "tests/app/window_input.h"
+#include "tests/app/window_test_support.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim {
@@ -97,14 +97,7 @@ class AdsVariantWindow : public ::testing::Test, protected testing::WindowInput 
     ShownInterstitial s;
     return ads.ShownCard(s);
   }
-  void Save(const std::string& name) {
-    std::string error;
-    const std::string path = (dir.Path() / name).string();
-    ASSERT_TRUE(backend->SavePng(path, &error)) << error;
-    if (const char* keep = std::getenv("KELDRIM_KEEP_SCREENSHOTS"))
-      std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
+  void Save(const std::string& name) { testing::SaveShot(*backend, dir.Path(), name); }
 
   testing::TempDir dir;
   MemoryStore store;

@@ -17,7 +17,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
-#include "tests/app/window_input.h"
+#include "tests/app/window_test_support.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim {
@@ -75,16 +75,7 @@ class MainSceneWindow : public ::testing::Test, protected testing::WindowInput {
     return out;
   }
 
-  void Save(const std::string& name) {
-    std::string error;
-    const std::string path = (dir.Path() / name).string();
-    ASSERT_TRUE(backend->SavePng(path, &error)) << error;
-    ASSERT_GT(std::filesystem::file_size(path), 1000u);
-    // Keep a copy for a person to look at when asked to.
-    if (const char* keep = std::getenv("KELDRIM_KEEP_SCREENSHOTS"))
-      std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
+  void Save(const std::string& name) { testing::SaveShot(*backend, dir.Path(), name); }
 
   testing::TempDir dir;
   MemoryStore store;

@@ -1,10 +1,13 @@
 #pragma once
-// Presses and typing sent to the real window as SDL events, each followed by a frame.
+// For tests of the real window: presses and typing sent as SDL events, each followed by a
+// frame, and screenshots.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/element.h"
@@ -12,6 +15,19 @@
 #include "tests/app/main_scene_rig.h"
 
 namespace keldrim::testing {
+
+// Writes the last drawn frame to `dir`/`name`; with KELDRIM_KEEP_SCREENSHOTS set, keeps a
+// copy there for a person to look at.
+inline void SaveShot(SdlBackend& backend, const std::filesystem::path& dir,
+                     const std::string& name) {
+  std::string error;
+  const std::string path = (dir / name).string();
+  ASSERT_TRUE(backend.SavePng(path, &error)) << error;
+  ASSERT_GT(std::filesystem::file_size(path), 1000u);
+  if (const char* keep = std::getenv("KELDRIM_KEEP_SCREENSHOTS"))
+    std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
 
 class WindowInput {
  public:
