@@ -93,6 +93,13 @@ class AdsVariantWindow : public ::testing::Test, protected testing::WindowInput 
     backend->DrawIfNeeded(*runtime, true);
     EXPECT_TRUE(drawn == Pixels()) << when;
   }
+  void PressEscape() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    Frame();
+  }
   bool CardShown() const {
     ShownInterstitial s;
     return ads.ShownCard(s);
@@ -173,8 +180,11 @@ TEST_F(AdsVariantWindow, LoadingInterstitialBannerAndPowerOff) {
   EXPECT_TRUE(CardShown());
   Frame();
   EXPECT_EQ(Pixel(5, 400), (Rgb{14, 16, 20}));
+  // Escape (or Back on a handset) is the close key too, once the countdown has run out.
+  PressEscape();
+  EXPECT_TRUE(CardShown());
   Seconds(3.1);
-  ClickAt(kCloseCanvas);
+  PressEscape();
   EXPECT_FALSE(CardShown());
   Frame();
   EXPECT_EQ(Pixel(26, 1), accent) << "the banner stays until the next power-on replaces it";
