@@ -298,8 +298,15 @@ bool AdOverlay::Handle(const SDL_Event& e, SDL_Window* window, const CanvasView&
                          e.type == SDL_MOUSEWHEEL || down || up;
     const bool escape = e.type == SDL_KEYDOWN &&
                         (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK);
-    if (!pointer && !escape) return false;
-    CancelScenePress(runtime);
+    // Typing would reach a field under the card; shortcuts (with Ctrl, Alt or the system
+    // key, or a function key) stay the app's.
+    const bool shortcut = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
+                          ((e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0 ||
+                           (e.key.keysym.sym >= SDLK_F1 && e.key.keysym.sym <= SDLK_F12));
+    const bool typing = e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING ||
+                        ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !shortcut);
+    if (!pointer && !typing) return false;
+    if (pointer) CancelScenePress(runtime);
     Vec2 p;
     if (escape || (up && where(p) && Hits(CloseKeyRect(view), p))) display_->CloseInterstitial();
     pressOnBanner_ = false;

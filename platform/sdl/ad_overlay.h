@@ -2,7 +2,8 @@
 // Draws what an ad SDK has on screen above every scene element: an interstitial as a
 // full-window card whose close key works once its countdown has run out, and banners
 // at the top or bottom of the canvas, scaled with it. While an interstitial is shown it
-// takes the pointer; a press that starts on a banner is the banner's too.
+// takes the pointer and the typing (Escape is its close key); a press that starts on a
+// banner is the banner's too.
 //
 // Everything it draws is opaque, so drawing it again over itself gives the same pixels;
 // when what it shows changes, the caller must restore the frame under it first.
