@@ -147,7 +147,11 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   app.add_option("--quit-after", out.quitAfter, "Quit after this many real seconds")
       ->type_name("SECONDS")
       ->check(NumberAtLeast(0, true));
-  app.add_flag("--ads", out.showAds, "Run the advertising variant");
+  app.add_flag("--ads,!--no-ads", out.showAds,
+               std::string("Run the advertising variant (or not); default: ") +
+                   (out.showAds ? "on" : "off"));
+  app.add_option("--url", out.linkUrl, "Address the link keys open (default: the help page)")
+      ->type_name("URL");
   app.add_flag("--verbose", out.verbose,
                "Show the debug log on the terminal too (it always goes to keldrim-itc.log in "
                "the data folder; warnings always show)");

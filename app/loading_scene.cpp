@@ -8,6 +8,7 @@
 #include "platform/elements.h"
 #include "platform/scene.h"
 #include "screens/loading.h"
+#include "screens/waitfor_button.h"
 
 namespace keldrim {
 
@@ -55,6 +56,15 @@ void AddDarkLamps(Element& root) {
     AddLamp(root, "Lamp" + std::to_string(i), {x, 700}, 24, lit[i]).Hide();
   }
 }
+
+// Dims a key's legend while the key cannot be pressed; the runtime tints only its face.
+class LegendFollowsKey : public Component {
+ public:
+  Button* key = nullptr;
+  Label* legend = nullptr;
+  Color lit, dim;
+  void Tick() override { legend->SetColor(key->Interactable() ? lit : dim); }
+};
 
 }  // namespace
 
@@ -106,6 +116,13 @@ std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& se
   loading.loadingText = &status;
   Loading* component = &loading;
   button.onClick = [component] { component->ClickedLoadButton(); };
+  // Pressable after three seconds, so the key and the automatic load do not compete.
+  button.AddComponent<WaitforButton>().button = &button;
+  auto& legend = button.AddComponent<LegendFollowsKey>();
+  legend.key = &button;
+  legend.legend = &scene->FindAs<Label>("LoadButtonLabel");
+  legend.lit = keyStyle.text;
+  legend.dim = WithAlpha(keyStyle.text, 0.4f);
   return scene;
 }
 

@@ -12,7 +12,7 @@
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "platform/ads.h"
+#include "platform/ads/house_ad_sdk.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
 #include "platform/icu/icu_culture.h"
@@ -79,6 +79,7 @@ int RunApp(const keldrim::AppSettings& settings) {
       settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
   AppLog log(dataDir, settings.verbose);
   std::string error;
+  HouseAdSdk ads;  // before the window, which draws it
   SdlOptions options;
   options.width = settings.windowWidth;
   options.height = settings.windowHeight;
@@ -87,6 +88,7 @@ int RunApp(const keldrim::AppSettings& settings) {
     std::cerr << "keldrim-itc: " << error << "\n";
     return 1;
   }
+  backend->SetAdDisplay(&ads);
 
   std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
   SystemWallClock clock;
@@ -104,7 +106,6 @@ int RunApp(const keldrim::AppSettings& settings) {
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
   SdlMicrophone microphone;  // ends its captures before the device goes
   SdlBattery battery;
-  LoggingAdSdk ads;
   SdlShell shell;
 
   Services services;

@@ -36,7 +36,8 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   auto& toggles = root.AddChild<Element>("MenuController1");
   MenuController1& menu = toggles.AddComponent<MenuController1>();
   auto& adObj = root.AddChild<Element>("adObj");
-  adObj.AddComponent<AdService>();
+  adObj.AddComponent<AdService>(
+      AdIds{settings.adAppId, settings.adInterstitialId, settings.adBannerId});
 
   itc.showAds = ads;
   itc.adObj = &adObj;

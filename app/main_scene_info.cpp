@@ -1,6 +1,9 @@
 // The information panel and the more menu.
+#include <string>
+
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "screens/url_opener.h"
 
 namespace keldrim {
 
@@ -28,6 +31,15 @@ constexpr const char* kInfo =
     "switched off, when it is cleared and when the app is closed, and shown again at the "
     "next start.";
 
+// A key that opens the link address in the system browser.
+void AddLinkKey(Element& parent, const std::string& name, Box box, const std::string& url) {
+  Button& key = AddKey(parent, name, "HELP PAGE", box, DialogKey());
+  URLopener& opener = key.AddComponent<URLopener>();
+  opener.url = url;
+  URLopener* component = &opener;
+  key.onClick = [component] { component->OpenUrl(); };
+}
+
 }  // namespace
 
 void BuildInfoPanels(MainSceneParts& p) {
@@ -40,8 +52,9 @@ void BuildInfoPanels(MainSceneParts& p) {
   info.Hide();
   p.menu.infoMenu = &info;
   AddCloseKey(info, "infoClose", box.w, box.h).onClick = [m] { m->ClickedInfo(); };
-  AddText(info, "infoText", kInfo, {44, 40, box.w - 88, box.h - 160}, PanelText(31, kPanelText))
+  AddText(info, "infoText", kInfo, {44, 150, box.w - 88, box.h - 270}, PanelText(31, kPanelText))
       .SetWrap(true);
+  AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
 
   // ---- more menu: a small card above its key ----
   const Box more{560, 470, 440, 300};
@@ -49,9 +62,7 @@ void BuildInfoPanels(MainSceneParts& p) {
   menu.Hide();
   p.menu.moreMenu = &menu;
   AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
-  AddText(menu, "moreNote", "More tools will appear here in a coming update.",
-          {36, 40, more.w - 72, more.h - 150}, PanelText(28, kLegend))
-      .SetWrap(true);
+  AddLinkKey(menu, "moreLink", {36, 60, more.w - 72, 88}, p.settings.linkUrl);
 }
 
 }  // namespace keldrim

@@ -45,7 +45,7 @@ std::unique_ptr<Interstitial> LoggingAdSdk::CreateInterstitial(const std::string
   return std::make_unique<LoggingInterstitial>(unitId);
 }
 
-std::unique_ptr<BannerView> LoggingAdSdk::CreateBanner(const std::string& unitId,
+std::unique_ptr<BannerView> LoggingAdSdk::CreateBanner(const std::string& unitId, AdSize,
                                                        AdPosition position) {
   Log::Info("ads: create banner " + unitId);
   return std::make_unique<LoggingBanner>(unitId, position);

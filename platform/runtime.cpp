@@ -102,6 +102,7 @@ void Runtime::Frame(double realDelta) {
     for (AnimationPlayer* player : scene_->AnimationPlayers()) player->Advance(time_.deltaTime);
 
   if (services_.web) services_.web->Pump(time_.frame);
+  if (services_.ads) services_.ads->Pump(time_.realTime);
 
   if (hasPending_) SwitchScene(pendingScene_);
 }

@@ -9,6 +9,7 @@
 //   5. the sequences whose waits have ended resume, in the order they started;
 //   6. animation players advance;
 //   7. web requests are pumped (a completion seen here resumes its waiter next frame);
+//      the ad SDK is pumped with the frame's real time;
 //   8. a scene change requested during the frame is carried out.
 // Drawing is the backend's: it asks NeedsRedraw() after the frame and draws the scene.
 #include <cstdint>

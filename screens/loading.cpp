@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/geometry.h"
-#include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace keldrim {
@@ -62,19 +61,8 @@ void Loading::ClickedLoadButton() {
   GetRuntime().LoadScene(lvlToLoad);
 }
 
-void Loading::RequestInterstitial() {
-  interstitial = Svc().ads->CreateInterstitial(intID);
-  if (!interstitial) {
-    Log::Warning("ads: no interstitial could be created for '" + intID + "'; none will show");
-    return;
-  }
-  const AdRequest request;
-  interstitial->LoadAd(request);
-}
+void Loading::RequestInterstitial() { interstitial = RequestInterstitialAd(*Svc().ads, intID); }
 
-void Loading::ShowInterstitialAd() {
-  if (!interstitial) return;
-  if (interstitial->IsLoaded()) interstitial->Show();
-}
+void Loading::ShowInterstitialAd() { ShowInterstitialIfLoaded(interstitial.get()); }
 
 }  // namespace keldrim

@@ -150,7 +150,7 @@ void BM_IdleCpu(benchmark::State& state) {
 BENCHMARK(BM_IdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // The real binary, headless, from start through the loading scene into the main scene:
-// its peak resident memory and the CPU it used.
+// its peak resident memory and the CPU it used; with argument 1, the advertising variant.
 void BM_AppPeakRss(benchmark::State& state) {
   std::string binary = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
   if (!std::filesystem::exists(binary)) {
@@ -167,7 +167,7 @@ void BM_AppPeakRss(benchmark::State& state) {
     pid_t pid = fork();
     if (pid == 0) {
       execl(binary.c_str(), binary.c_str(), "--quit-after", "8", "--data-dir", dir.c_str(),
-            static_cast<char*>(nullptr));
+            state.range(0) ? "--ads" : "--no-ads", static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -181,7 +181,13 @@ void BM_AppPeakRss(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AppPeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AppPeakRss)
+    ->ArgName("ads")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace keldrim::test

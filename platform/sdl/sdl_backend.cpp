@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/quit_signals.h"
+#include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -32,6 +33,7 @@ class SdlBackendImpl final : public SdlBackend {
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
   Vec2 WindowToCanvas(int x, int y) const override;
   int Run(Runtime& runtime, double quitAfterSeconds) override;
+  void SetAdDisplay(AdDisplay* display) override { ads_->SetDisplay(display); }
 
  private:
   void UpdateView();
@@ -45,6 +47,7 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<ScenePainter> painter_;
+  std::unique_ptr<AdOverlay> ads_;
   CanvasView view_;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
@@ -80,6 +83,7 @@ void FitToDisplay(int& w, int& h) {
 }
 
 SdlBackendImpl::~SdlBackendImpl() {
+  ads_.reset();
   painter_.reset();
   texts_.reset();
   fonts_.reset();
@@ -129,6 +133,7 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
   painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
+  ads_ = std::make_unique<AdOverlay>(renderer_, *fonts_, *texts_);
   IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   UpdateView();
@@ -170,6 +175,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
+    if (ads_->Handle(e, window_, view_, runtime)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
     switch (e.type) {
       case SDL_QUIT:
@@ -184,6 +190,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
       case SDL_RENDER_DEVICE_RESET:
         texts_->Clear();
         painter_->Reset();
+        ads_->Reset();
         exposed_ = true;
         break;
       default:
@@ -213,9 +220,11 @@ bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
 
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
-  if (!changed && !force && !exposed_) return false;
-  // The kept frame survives an expose: only the window needs its pixels again.
-  if (exposed_) painter_->OutputLost();
+  const bool adsChanged = ads_->Update(view_);
+  if (!changed && !force && !exposed_ && !adsChanged) return false;
+  // The kept frame survives an expose: only the window needs its pixels again. The same
+  // holds where the ads drew: the frame under them comes back whole.
+  if (exposed_ || adsChanged) painter_->OutputLost();
   exposed_ = false;
   if (Scene* scene = runtime.CurrentScene()) {
     // A scene loaded since may sit where the last one was: nothing kept of that is used.
@@ -231,6 +240,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
+  ads_->Draw(view_);
   SDL_RenderPresent(renderer_);
   return true;
 }

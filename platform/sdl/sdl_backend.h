@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads.h"
 #include "platform/geometry.h"
 #include "platform/runtime.h"
 
@@ -38,6 +39,9 @@ class SdlBackend {
   // the current logical scaling; for tests that push SDL events.
   virtual void CanvasToWindow(Vec2 canvas, int& x, int& y) const = 0;
   virtual Vec2 WindowToCanvas(int x, int y) const = 0;
+  // The ads to draw above the scene (null: none); the display must outlive the backend
+  // or be unset first.
+  virtual void SetAdDisplay(AdDisplay* display) = 0;
   // Frames 60 times a second until the window closes (or SDL quits, Ctrl+Q, SIGINT or
   // SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); sleeps between
   // frames, draws only on change. Ends with runtime.EndRun() in every case.

@@ -9,8 +9,9 @@ namespace keldrim {
 void SdlShell::KeepScreenOn() { SDL_DisableScreenSaver(); }
 
 bool SdlShell::OpenUrl(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-    Log::Warning("not opening '" + url + "': only http and https addresses are opened");
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 &&
+      url.rfind("file://", 0) != 0) {
+    Log::Warning("not opening '" + url + "': only http, https and file addresses are opened");
     return false;
   }
   if (SDL_OpenURL(url.c_str()) != 0) {

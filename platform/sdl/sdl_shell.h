@@ -7,8 +7,8 @@ namespace keldrim {
 class SdlShell final : public SystemShell {
  public:
   void KeepScreenOn() override;
-  // Only http and https addresses are handed on. SDL reports success whenever it could
-  // start the opener, even when no browser is behind it, so the log says what was asked.
+  // Only http, https and file addresses (the help page) are handed on. SDL reports success whenever
+  // it could start the opener, even when no browser is behind it, so the log says what was asked.
   bool OpenUrl(const std::string& url) override;
 };
 

@@ -24,14 +24,16 @@
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
+#include "tests/app/window_test_support.h"
 #include "tests/common/temp_dir.h"
 #include "tests/sdl/sdl_test_support.h"
 
 namespace keldrim::test {
 namespace {
 
-class MainSceneWindow : public ::testing::Test {
+class MainSceneWindow : public ::testing::Test, protected WindowInput {
  protected:
+  SdlBackend& Window() override { return *backend; }
   void SetUp() override { Launch(store); }
 
   // A launch of the app on `launchStore`: a fresh window and runtime on the main scene.
@@ -50,7 +52,7 @@ class MainSceneWindow : public ::testing::Test {
     Frame();
   }
 
-  void Frame() {
+  void Frame() override {
     backend->PollInput(*runtime);
     runtime->Frame(1.0 / 60);
     backend->DrawIfNeeded(*runtime);
@@ -59,42 +61,7 @@ class MainSceneWindow : public ::testing::Test {
     for (int i = 0; i < n; ++i) Frame();
   }
 
-  void PushMouse(Uint32 type, Vec2 canvas) {
-    int x = 0, y = 0;
-    backend->CanvasToWindow(canvas, x, y);
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.state = held ? SDL_BUTTON_LMASK : 0;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      held = type == SDL_MOUSEBUTTONDOWN;
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
-  void Click(const Element& element) {
-    const Vec2 at = CentreOf(element);
-    PushMouse(SDL_MOUSEMOTION, at);
-    PushMouse(SDL_MOUSEBUTTONDOWN, at);
-    PushMouse(SDL_MOUSEBUTTONUP, at);
-    Frame();
-  }
   void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-  void Type(const std::string& text) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    Frame();
-  }
 
   // The RGBA pixels of a canvas rectangle in the last drawn frame.
   std::vector<std::uint8_t> Region(float x, float y, float w, float h) {
@@ -112,16 +79,7 @@ class MainSceneWindow : public ::testing::Test {
     return out;
   }
 
-  void Save(const std::string& name) {
-    std::string error;
-    const std::string path = (dir.Path() / name).string();
-    ASSERT_TRUE(backend->SavePng(path, &error)) << error;
-    ASSERT_GT(std::filesystem::file_size(path), 1000u);
-    // Keep a copy for a person to look at when asked to.
-    if (const char* keep = std::getenv("KELDRIM_KEEP_SCREENSHOTS"))
-      std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
+  void Save(const std::string& name) { SaveShot(*backend, dir.Path(), name); }
 
   int windowW = 540, windowH = 960;
   TempDir dir;
@@ -129,7 +87,6 @@ class MainSceneWindow : public ::testing::Test {
   SeededRandom random{7};
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<Runtime> runtime;
-  bool held = false;
 };
 
 double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

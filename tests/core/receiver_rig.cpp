@@ -89,7 +89,8 @@ std::unique_ptr<Scene> BuildScene(Runtime& runtime, const RigOptions& o, ITCmod*
   Element& root = scene->Root();
 
   Element* ads = Add(root, "AdObject");
-  if (o.withAdService) *adOut = &ads->AddComponent<AdService>();
+  if (o.withAdService)
+    *adOut = &ads->AddComponent<AdService>(AdIds{"rig-app", "rig-int", "rig-banner"});
 
   Element& host = *Add(root, "Receiver");
   ITCmod& m = host.AddComponent<ITCmod>();
@@ -182,6 +183,7 @@ ReceiverRig::ReceiverRig(const std::filesystem::path& storeFile, RigOptions o)
   services.web = &web;
   services.decoder = &decoder;
   services.shell = &shell;
+  services.ads = &ads;
   runtime = std::make_unique<Runtime>(services);
   driver = std::make_unique<FrameDriver>(*runtime);
   RigOptions copy = options;

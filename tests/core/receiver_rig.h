@@ -13,6 +13,7 @@
 #include "core/itc_mod.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
+#include "tests/screens/recording_ad_sdk.h"
 
 namespace keldrim::test {
 
@@ -121,6 +122,7 @@ class ReceiverRig {
   ScriptedWebClient web;
   ScriptedDecoder decoder;
   NullShell shell;
+  RecordingAdSdk ads;  // the ad service's identifiers: "rig-app", "rig-int", "rig-banner"
   std::unique_ptr<KeyValueStore> fileStore;
   std::unique_ptr<CountingStore> store;
   std::unique_ptr<Runtime> runtime;

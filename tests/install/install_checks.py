@@ -120,9 +120,12 @@ def help_options(help_text):
     """(flag, value name) of each option line of --help; a flag without a value has ''."""
     options = set()
     for line in help_text.splitlines():
-        m = re.match(r"^\s+(?:-\w,)?(--[a-z][a-z0-9-]*)(?: (\S+))?", line)
+        m = re.match(r"^\s+(?:-\w,)?(--[a-z][a-z0-9-]*(?:,--[a-z][a-z0-9-]*)*)(?: (\S+))?", line)
         if m:
-            options.add((m.group(1), m.group(2) or ""))
+            # "--ads,--no-ads" names two flags; a value belongs to the last one.
+            flags = m.group(1).split(",")
+            for flag in flags:
+                options.add((flag, (m.group(2) or "") if flag == flags[-1] else ""))
             short = re.match(r"^\s+(-\w),", line)
             if short:
                 options.add((short.group(1), ""))

@@ -83,7 +83,7 @@ TEST(ServicesTest, MissingServicesGetStandIns) {
   rt.Frame(10);
   EXPECT_FALSE(interstitial->IsLoaded());
   interstitial->Show();
-  auto banner = s.ads->CreateBanner("banner", AdPosition::Top);
+  auto banner = s.ads->CreateBanner("banner", AdSize::Banner(), AdPosition::Top);
   banner->LoadAd({});
   banner->Show();
   ASSERT_FALSE(capture.Lines().empty());

@@ -96,18 +96,28 @@ TEST_F(LoadingSceneTest, RunsIntoTheMainSceneAfterAboutFiveSeconds) {
   EXPECT_EQ(ads.calls.Total(), 0);
 }
 
-TEST_F(LoadingSceneTest, APressInTheMiddleOfTheCanvasLoadsAtOnce) {
+TEST_F(LoadingSceneTest, TheStartKeyWorksAfterThreeSecondsAndThenLoadsAtOnce) {
   AppSettings settings = TestSettings();
   settings.showAds = true;
   Start(settings);
   EXPECT_EQ(ads.calls.initialized, (std::vector<std::string>{"app-under-test"}));
   EXPECT_EQ(ads.calls.interstitials, (std::vector<std::string>{"interstitial-under-test"}));
+  auto& key = runtime.CurrentScene()->FindAs<Button>("LoadButton");
+  EXPECT_EQ(runtime.HitTest(kCentre), &key);
+  auto press = [&] {
+    runtime.PostPointer(Runtime::PointerAction::Down, kCentre);
+    runtime.PostPointer(Runtime::PointerAction::Up, kCentre);
+    driver.Step();
+  };
+  // Disabled (and drawn so) for the first three seconds: a press does nothing.
   driver.Step(20);
+  EXPECT_FALSE(key.Interactable());
+  press();
   ASSERT_EQ(SceneName(), "Loading");
-  EXPECT_EQ(runtime.HitTest(kCentre), runtime.CurrentScene()->Find("LoadButton"));
-  runtime.PostPointer(Runtime::PointerAction::Down, kCentre);
-  runtime.PostPointer(Runtime::PointerAction::Up, kCentre);
-  driver.Step();
+  EXPECT_EQ(ads.calls.loadedQueries, 0);
+  ASSERT_TRUE(driver.RunUntil([&] { return key.Interactable(); }, 4));
+  EXPECT_NEAR(runtime.Time().realTime, 3.0, 1.5 / 60);
+  press();
   EXPECT_EQ(SceneName(), "AdsMain");
   EXPECT_EQ(ads.calls.loadedQueries, 1);
 }

@@ -52,7 +52,8 @@ TEST_F(CliTest, NoFlagsGiveTheDefaults) {
   EXPECT_FALSE(p.settings.ttsHost.empty());
   EXPECT_EQ(p.settings.adAppId, d.adAppId);
   EXPECT_FALSE(p.settings.seed.has_value());
-  EXPECT_FALSE(p.settings.showAds);
+  EXPECT_EQ(p.settings.showAds, d.showAds);
+  EXPECT_EQ(p.settings.linkUrl, d.linkUrl);
   EXPECT_EQ(p.settings.timeScale, 1);
   EXPECT_EQ(p.settings.quitAfter, 0);
   EXPECT_EQ(p.settings.windowWidth, 450);
@@ -80,6 +81,41 @@ TEST_F(CliTest, GoodFlagsFillTheSettings) {
   EXPECT_TRUE(p.err.empty());
   for (const char* host : {"localhost", "[::1]:443", "tts.example.org"})
     EXPECT_EQ(Parse({"--tts-host", host}).code, -1) << host;
+}
+
+TEST_F(CliTest, TheLinkAddressAndTheAdvertisingVariant) {
+  // The address is taken as written, whatever it is.
+  for (const char* url : {"https://example.org/help?x=1#y", "file:///opt/help page.html", ""})
+    EXPECT_EQ(Parse({"--url", url}).settings.linkUrl, url);
+  EXPECT_TRUE(Parse({"--ads"}).settings.showAds);
+  EXPECT_FALSE(Parse({"--no-ads"}).settings.showAds);
+  EXPECT_FALSE(Parse({"--ads", "--no-ads"}).settings.showAds) << "the last one counts";
+}
+
+// The help page ships with the app, works offline and keeps up with the command line.
+TEST_F(CliTest, TheHelpPageDescribesEveryFlagAndLoadsNothing) {
+  std::ifstream file(KELDRIM_SOURCE_DIR "/data/help/index.html");
+  ASSERT_TRUE(file);
+  std::stringstream read;
+  read << file.rdbuf();
+  const std::string page = read.str();
+  const std::string help = Parse({"--help"}).out;
+  std::size_t at = 0;
+  int flags = 0;
+  while ((at = help.find("--", at)) != std::string::npos) {
+    std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+    const std::string flag = help.substr(at, end - at);
+    at = end;
+    if (flag == "--help" || flag == "--version") continue;
+    ++flags;
+    EXPECT_NE(page.find("<code>" + flag), std::string::npos) << flag << " is not on the page";
+  }
+  EXPECT_GE(flags, 10);
+  for (const char* needed : {"translate.google.com", "--tts-host", "store.sqlite3", "SENS", "VOL",
+                             "ECHO", "HISTORY", "POWER"})
+    EXPECT_NE(page.find(needed), std::string::npos) << needed;
+  for (const char* remote : {"src=\"http", "href=\"http", "@import", "url("})
+    EXPECT_EQ(page.find(remote), std::string::npos) << remote;
 }
 
 TEST_F(CliTest, HelpAndVersionExitZero) {

@@ -1,0 +1,193 @@
+// The advertising variant in the real window on SDL's dummy video driver, with the house
+// ads: the loading screen, its interstitial shown over the receiver and closed, the
+// banner at the top from the power-on, and the interstitial at the power-off.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/scenes.h"
+#include "platform/ads/house_ad_sdk.h"
+#include "platform/random.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/store.h"
+#include "screens/menu_controller1.h"
+#include "tests/app/main_scene_rig.h"
+#include "tests/app/window_test_support.h"
+#include "tests/common/temp_dir.h"
+
+namespace keldrim::test {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+  friend std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+    return o << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+  }
+};
+
+Rgb Of(Color c) {
+  return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+          static_cast<int>(c.b * 255 + 0.5f)};
+}
+
+class AdsVariantWindow : public ::testing::Test, protected WindowInput {
+ protected:
+  SdlBackend& Window() override { return *backend; }
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    backend = SdlBackend::Create(SdlOptions{}, &error);  // 450x800, one pixel per point
+    ASSERT_TRUE(backend) << error;
+    backend->SetAdDisplay(&ads);
+    Services s;
+    s.store = &store;
+    s.random = &random;
+    s.ads = &ads;
+    runtime = std::make_unique<Runtime>(s);
+    AppSettings settings = DefaultSettings();
+    settings.showAds = true;
+    settings.ttsHost = "127.0.0.1:9";
+    RegisterScenes(*runtime, settings);
+    runtime->LoadScene("Loading");
+    Frame();
+  }
+  void TearDown() override {
+    if (backend) backend->SetAdDisplay(nullptr);
+  }
+
+  void Frame() override {
+    backend->PollInput(*runtime);
+    runtime->Frame(1.0 / 60);
+    backend->DrawIfNeeded(*runtime);
+  }
+  void Seconds(double s) {
+    for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) Frame();
+  }
+  const Scene& Current() const { return *runtime->CurrentScene(); }
+  Rgb Pixel(int x, int y) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(backend->ReadPixels(rgba, w, h));
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  std::vector<std::uint8_t> Pixels() {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(backend->ReadPixels(rgba, w, h));
+    return rgba;
+  }
+  // The frame as drawn must be what a full draw from scratch gives.
+  void ExpectFrameAsFreshDraw(const char* when) {
+    const std::vector<std::uint8_t> drawn = Pixels();
+    backend->DrawIfNeeded(*runtime, true);
+    EXPECT_TRUE(drawn == Pixels()) << when;
+  }
+  void PressEscape() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    Frame();
+  }
+  bool CardShown() const {
+    ShownInterstitial s;
+    return ads.ShownCard(s);
+  }
+  void Save(const std::string& name) { SaveShot(*backend, dir.Path(), name); }
+
+  TempDir dir;
+  MemoryStore store;
+  SeededRandom random{7};
+  HouseAdSdk ads;  // outlives the runtime, whose scenes hold its handles
+  std::unique_ptr<SdlBackend> backend;
+  std::unique_ptr<Runtime> runtime;
+};
+
+// Window points of the card's parts at 450x800 (the canvas fills the window exactly).
+constexpr int kCloseX = 380, kCloseY = 45;  // the close key, top right
+const Vec2 kCloseCanvas{1080 - 190, 1920 - 110};
+
+TEST_F(AdsVariantWindow, LoadingInterstitialBannerAndPowerOff) {
+  // The start key waits three seconds; the interstitial requested at the start has loaded.
+  const Vec2 startKey{540, 960};
+  Seconds(1);
+  ClickAt(startKey);
+  ASSERT_EQ(Current().Name(), "Loading");
+  Seconds(2.1);
+  ClickAt(startKey);
+  ASSERT_EQ(Current().Name(), "AdsMain");
+  ASSERT_TRUE(CardShown()) << "the loading screen's interstitial is shown over the receiver";
+  Frame();
+  Save("ads-interstitial.png");
+  EXPECT_EQ(Pixel(5, 400), (Rgb{14, 16, 20})) << "the card covers the whole window";
+  EXPECT_EQ(Pixel(kCloseX - 60, kCloseY - 20), (Rgb{70, 76, 88})) << "close key still counting";
+
+  // The card takes the pointer: the MORE key under it does not open its menu, and the
+  // close key does nothing while its countdown runs.
+  MenuController1& menu = Toggles(Current());
+  Click(*menu.moreBtn);
+  EXPECT_FALSE(menu.isMore);
+  ClickAt(kCloseCanvas);
+  EXPECT_TRUE(CardShown());
+  Seconds(3);  // three seconds after the card came up
+  EXPECT_EQ(Pixel(kCloseX - 60, kCloseY - 20), (Rgb{236, 238, 242})) << "close key ready";
+  ClickAt(kCloseCanvas);
+  EXPECT_FALSE(CardShown());
+  Frame();
+  EXPECT_NE(Pixel(5, 400), (Rgb{14, 16, 20})) << "the receiver is back";
+  ExpectFrameAsFreshDraw("after the card closed");
+
+  // Power-on: the banner, 320x50 points of a 360-point screen, at the top.
+  ITCmod& c = Receiver(Current());
+  Click(*c.sessionText);
+  Type("Attic");
+  Click(*Current().Find("sessionSet"));
+  ASSERT_EQ(c.sessionName, "Attic");
+  EXPECT_TRUE(ads.ShownBanners().empty());
+  Click(*c.start);
+  ASSERT_TRUE(c.onText->IsShown());
+  Seconds(0.5);
+  ASSERT_EQ(ads.ShownBanners().size(), 1u);
+  const Rgb accent = Of(ads.ShownBanners()[0].card.accent);
+  Frame();
+  Save("ads-banner-on.png");
+  EXPECT_EQ(Pixel(26, 1), accent) << "banner edge at the top left";
+  EXPECT_EQ(Pixel(423, 60), accent) << "banner edge at the bottom right (400x62 points)";
+  EXPECT_NE(Pixel(22, 1), accent) << "nothing of it left of 320/360 of the width";
+  EXPECT_NE(Pixel(225, 65), accent) << "nor below its height";
+  // The scene under it keeps drawing; the banner stays on top of every change.
+  ASSERT_TRUE(runtime->CurrentScene());
+  Seconds(3);
+  ASSERT_TRUE(c.isStarted);
+  EXPECT_EQ(Pixel(26, 1), accent);
+  ExpectFrameAsFreshDraw("with the banner shown while the receiver runs");
+
+  // Power-off: the interstitial of the power-on is shown at the end of the power-off.
+  Click(*c.start);
+  EXPECT_FALSE(CardShown());
+  Seconds(3.1);
+  EXPECT_TRUE(CardShown());
+  Frame();
+  EXPECT_EQ(Pixel(5, 400), (Rgb{14, 16, 20}));
+  // Escape (or Back on a handset) is the close key too, once the countdown has run out.
+  PressEscape();
+  EXPECT_TRUE(CardShown());
+  Seconds(3.1);
+  PressEscape();
+  EXPECT_FALSE(CardShown());
+  Frame();
+  EXPECT_EQ(Pixel(26, 1), accent) << "the banner stays until the next power-on replaces it";
+  ExpectFrameAsFreshDraw("after the power-off");
+}
+
+}  // namespace
+}  // namespace keldrim::test
