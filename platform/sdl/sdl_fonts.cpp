@@ -64,8 +64,21 @@ std::string FindFontFile(const FontFile& font) {
 }
 
 std::string DrawableText(FontFace face, std::string_view text) {
-  std::string s(text);
-  if (face == FontFace::Segment) std::replace(s.begin(), s.end(), ' ', '!');
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' && face == FontFace::Segment) {
+      s.push_back('!');
+    } else if (c == '\t') {
+      s.push_back(face == FontFace::Segment ? '!' : ' ');
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      // The renderer reads C strings: a NUL would end the text there. Control bytes show
+      // as the replacement character instead.
+      s.append("\xEF\xBF\xBD");
+    } else {
+      s.push_back(c);
+    }
+  }
   return s;
 }
 
@@ -151,10 +164,9 @@ int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (text.empty()) return 0;
   // Wrapping measures every word of every label drawn, and the same words come back
   // (dates, times, legends), so widths are remembered.
-  measureKey_.assign(text);
-  measureKey_.push_back('\0');
-  measureKey_.push_back(static_cast<char>('0' + static_cast<int>(face)));
-  measureKey_.append(std::to_string(pixelSize));
+  measureKey_.assign(std::to_string(pixelSize));
+  measureKey_.push_back(static_cast<char>('a' + static_cast<int>(face)));
+  measureKey_.append(text);
   if (auto it = widths_.find(measureKey_); it != widths_.end()) return it->second;
   TTF_Font* font = Get(face, pixelSize);
   if (!font) return 0;

@@ -60,6 +60,7 @@ class FontLibrary {
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell
 // as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned.
+// Control bytes (NUL included) become U+FFFD, tabs a space.
 std::string DrawableText(FontFace face, std::string_view text);
 
 }  // namespace keldrim

@@ -153,6 +153,21 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
       {"info", [&] { menu.ClickedInfo(); }},
       {"info-closed", [&] { menu.ClickedInfo(); }},
       {"more", [&] { menu.ClickedMore(); }},
+      {"long-names",
+       [&] {
+         menu.ClickedMore();
+         itc.sText->SetText(std::string(120, 'W'));
+         itc.locationText->SetText("The long gallery above the old east stair, second door");
+       }},
+      {"history-long-line",
+       [&] {
+         std::string name;
+         for (int i = 0; i < 300; ++i) name += "Attic" + std::to_string(i % 10) + "-";
+         itc.historyText->SetText("Session: " + name + "\nLocation: cellar" + std::string(1, '\0') +
+                                  "after the NUL\n***SYSTEM ON***\n");
+         menu.ClickedHistory();
+       }},
+      {"history-empty", [&] { itc.historyText->SetText(""); }},
   };
 
   std::filesystem::create_directories(out);
