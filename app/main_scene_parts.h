@@ -35,9 +35,10 @@ void BuildHistoryPanel(MainSceneParts& p);
 // Information panel and the more menu.
 void BuildInfoPanels(MainSceneParts& p);
 
-// A cover plate over `box` (an AnimationPlayer): two engraved halves that part on "Open".
+// A cover plate over `box` (an AnimationPlayer): two louvred shutters that part on "Open",
+// drawn only inside `box`; the left one carries `legend` on a nameplate.
 AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, skin::Box box,
-                               const std::string& leftLegend, const std::string& rightLegend);
+                               const std::string& legend);
 
 // The canvas areas the builders share.
 namespace layout {

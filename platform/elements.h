@@ -94,6 +94,11 @@ class Label : public Element {
   void SetWrap(bool on);
   float LineSpacing() const { return lineSpacing_; }  // multiple of the font size
   void SetLineSpacing(float factor);
+  // A glow of `color` around the glyphs, `width` canvas units wide (0: none), which keeps
+  // dark text legible on a dark ground.
+  const Color& HaloColor() const { return haloColor_; }
+  float HaloWidth() const { return haloWidth_; }
+  void SetHalo(Color color, float width);
 
   // Byte offsets where each line starts (always at least one entry, 0).
   const std::vector<std::size_t>& LineStarts() const { return lineStarts_; }
@@ -117,6 +122,8 @@ class Label : public Element {
   bool richText_ = false;
   bool wrap_ = true;
   float lineSpacing_ = 1.2f;
+  Color haloColor_ = Color::Clear();
+  float haloWidth_ = 0;
   ScrollBar* scroll_ = nullptr;
 };
 

@@ -60,6 +60,13 @@ void Label::SetFace(FontFace f) {
   MarkDirty();
 }
 
+void Label::SetHalo(Color color, float width) {
+  if (haloColor_ == color && haloWidth_ == width) return;
+  haloColor_ = color;
+  haloWidth_ = width;
+  MarkDirty();
+}
+
 void Label::SetAlignment(HAlign h, VAlign v) {
   if (hAlign_ == h && vAlign_ == v) return;
   hAlign_ = h;

@@ -67,6 +67,8 @@ void AddLabel(Hasher& h, const Label& l) {
   h.Add(l.RichText());
   h.Add(l.Wrap());
   h.Add(l.LineSpacing());
+  h.Add(l.HaloColor());
+  h.Add(l.HaloWidth());
   LineWindow window = ScrolledLines(l);
   h.Add(window.scrolled);
   if (!window.scrolled) {

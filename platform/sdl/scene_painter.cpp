@@ -494,7 +494,8 @@ MeasureFn ScenePainter::Measurer(FontFace face) {
 
 std::pair<float, float> ScenePainter::DrawRows(const std::vector<TextRow>& rows, FontFace face,
                                                Color color, float lineSpacing, Vec2 origin, float w,
-                                               float h, HAlign ha, VAlign va, const Frame& f) {
+                                               float h, HAlign ha, VAlign va, const Frame& f,
+                                               Color halo, float haloWidth) {
   float scale = view_->Scale();
   float total = 0;
   for (const TextRow& row : rows) total += row.maxSize * lineSpacing;
@@ -524,6 +525,13 @@ std::pair<float, float> ScenePainter::DrawRows(const std::vector<TextRow>& rows,
     for (const TextRun& run : row.runs) {
       int px = std::max(PixelSize(run.size), 1);
       float runTop = baseline + fonts_.Ascent(face, px) / scale;
+      if (haloWidth > 0 && halo.a > 0) {
+        // Eight copies around the glyphs, faint enough that they add up to a soft rim.
+        const float d = haloWidth, k = 0.7071f * haloWidth;
+        for (Vec2 o : {Vec2{d, 0}, Vec2{-d, 0}, Vec2{0, d}, Vec2{0, -d}, Vec2{k, k}, Vec2{-k, k},
+                       Vec2{k, -k}, Vec2{-k, -k}})
+          DrawRun(run.text, face, run.size, halo, {x + o.x, runTop + o.y}, f);
+      }
       x += DrawRun(run.text, face, run.size, color, {x, runTop}, f);
     }
   }
@@ -575,12 +583,14 @@ void ScenePainter::RecordLabel(const Label& label, const Frame& f) {
   bool scrolled = LabelRows(label, rows_);
   const RectTransform& r = label.Rect();
   VAlign va = scrolled ? VAlign::Top : label.VAlignment();
-  auto [top, bottom] = DrawRows(rows_, label.Face(), label.GetColor(), label.LineSpacing(), {0, 0},
-                                r.w, r.h, label.HAlignment(), va, f);
+  auto [top, bottom] =
+      DrawRows(rows_, label.Face(), label.GetColor(), label.LineSpacing(), {0, 0}, r.w, r.h,
+               label.HAlignment(), va, f, label.HaloColor(), label.HaloWidth());
   // Never past the box's sides, but for the few pixels by which shaped glyphs overhang
   // their measured width; above and below only as far as the rows kept reach, so a row a
   // little taller than its box keeps its glyphs whole.
-  float y0 = std::min(0.0f, bottom), y1 = std::max(r.h, top);
+  float y0 = std::min(0.0f, bottom - label.HaloWidth()),
+        y1 = std::max(r.h, top + label.HaloWidth());
   Frame box = f;
   box.origin = f.ToCanvas({0, y0});
   SDL_Rect clip = PixelBox(box, r.w, y1 - y0);

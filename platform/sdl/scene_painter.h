@@ -91,7 +91,8 @@ class ScenePainter {
   // Returns the local y of the rows' top and bottom edges.
   std::pair<float, float> DrawRows(const std::vector<TextRow>& rows, FontFace face, Color color,
                                    float lineSpacing, Vec2 origin, float w, float h, HAlign ha,
-                                   VAlign va, const Frame& f);
+                                   VAlign va, const Frame& f, Color halo = Color::Clear(),
+                                   float haloWidth = 0);
   // One run of text whose top-left is `topLeft` (local units); `cropLeft` pixels of the
   // texture's left side are not drawn. Returns the drawn width in local units.
   float DrawRun(std::string_view text, FontFace face, float size, Color color, Vec2 topLeft,
