@@ -49,6 +49,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildDisplay(parts);
   BuildLamps(parts);
   BuildControls(parts);
+  BuildLiveParts(parts);
   BuildSessionPanels(parts);
   BuildHistoryPanel(parts);
   BuildInfoPanels(parts);

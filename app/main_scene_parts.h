@@ -34,6 +34,11 @@ void BuildSessionPanels(MainSceneParts& p);
 void BuildHistoryPanel(MainSceneParts& p);
 // Information panel and the more menu.
 void BuildInfoPanels(MainSceneParts& p);
+// Read-only live parts: the top screen while on and the speech link mark, after the
+// controls and under the overlay panels.
+void BuildLiveParts(MainSceneParts& p);
+// "No records yet" over `history` while it is empty.
+void AddEmptyHistoryHint(MainSceneParts& p, Label& history);
 
 // A cover plate over `box` (an AnimationPlayer): two louvred shutters that part on "Open",
 // drawn only inside `box`; the left one carries `legend` on a nameplate.

@@ -107,7 +107,12 @@ class Label : public Element {
 
   ScrollBar* Scroll() const { return scroll_; }
   void BindScrollBar(ScrollBar* bar);
+  // Whole rows of the font size the rectangle holds (at least one).
+  std::size_t VisibleLines() const;
+  // Moves a bound bar by `lines` (positive: towards the end); false without a bar.
+  bool ScrollLines(float lines);
   bool Wheel(float amount) override;
+  void Drag(const PointerEvent& e) override;
 
  private:
   void IndexFrom(std::size_t offset);

@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
+#include "platform/watched_web_client.h"
 #include "platform/web.h"
 
 namespace keldrim {
@@ -19,8 +20,9 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  AudioOutput* audio = nullptr;      // null: silent
-  AudioDecoder* decoder = nullptr;   // null: nothing decodes
+  const WatchedWebClient* webWatch = nullptr;  // null: link states unknown
+  AudioOutput* audio = nullptr;                // null: silent
+  AudioDecoder* decoder = nullptr;             // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
 };

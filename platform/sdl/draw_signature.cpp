@@ -87,8 +87,7 @@ LineWindow ScrolledLines(const Label& label) {
   LineWindow w;
   const ScrollBar* bar = label.Scroll();
   std::size_t n = label.LineCount();
-  float rowH = std::max(label.FontSize() * label.LineSpacing(), 1e-3f);
-  std::size_t visible = std::max<std::size_t>(1, static_cast<std::size_t>(label.Rect().h / rowH));
+  std::size_t visible = label.VisibleLines();
   if (!bar || n <= visible) return w;
   // Value 1 shows the start of the text, 0 its end.
   std::size_t maxFirst = n - visible;

@@ -27,6 +27,7 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/watched_web_client.h"
 #include "screens/menu_controller1.h"
 
 namespace keldrim {
@@ -85,6 +86,10 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
   services.store = &store;
   services.clock = &clock;
   services.random = &random;
+  OfflineWebClient offline;  // speech fails: the voice key gets its fault mark
+  WatchedWebClient web(offline);
+  services.web = &web;
+  services.webWatch = &web;
   Runtime runtime(services);
   runtime.RegisterScene("Main", [](Runtime& rt) {
     AppSettings settings;
@@ -168,6 +173,12 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
          menu.ClickedHistory();
        }},
       {"history-empty", [&] { itc.historyText->SetText(""); }},
+      {"powered-on",
+       [&] {
+         menu.HideHistory();
+         itc.ClickedStart();
+       },
+       600},
   };
 
   std::filesystem::create_directories(out);
