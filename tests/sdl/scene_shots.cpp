@@ -173,6 +173,14 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
          menu.ClickedHistory();
        }},
       {"history-empty", [&] { itc.historyText->SetText(""); }},
+      {"world-names",
+       [&] {
+         menu.HideHistory();
+         itc.sText->SetText("\u591c\u306e\u89b3\u6e2c Attic");
+         itc.locationText->SetText(
+             "\u05ea\u05dc \u05d0\u05d1\u05d9\u05d1 / "
+             "\u0627\u0644\u0642\u0627\u0647\u0631\u0629");
+       }},
       {"powered-on",
        [&] {
          menu.HideHistory();
