@@ -40,7 +40,8 @@ class LoggingAdSdk final : public AdSdk {
  public:
   void Initialize(const std::string& appId) override;
   std::unique_ptr<Interstitial> CreateInterstitial(const std::string& unitId) override;
-  std::unique_ptr<BannerView> CreateBanner(const std::string& unitId, AdPosition position) override;
+  std::unique_ptr<BannerView> CreateBanner(const std::string& unitId,
+                                           AdPosition position) override;
 };
 
 }  // namespace keldrim

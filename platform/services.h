@@ -20,9 +20,10 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  const WatchedWebClient* webWatch = nullptr;  // null: link states unknown
-  AudioOutput* audio = nullptr;                // null: silent
-  AudioDecoder* decoder = nullptr;             // null: nothing decodes
+  // How the requests through `web` ended, by host; null: not known.
+  const WatchedWebClient* webWatch = nullptr;
+  AudioOutput* audio = nullptr;      // null: silent
+  AudioDecoder* decoder = nullptr;   // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
 };

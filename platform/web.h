@@ -9,10 +9,10 @@
 namespace keldrim {
 
 struct WebResult {
-  bool ok = false;    // transfer completed with a 2xx status
-  long status = 0;    // HTTP status, 0 when no response arrived
-  std::string body;   // the body as received (possibly partial on failure)
-  std::string error;  // what failed, empty when ok
+  bool ok = false;      // transfer completed with a 2xx status
+  long status = 0;      // HTTP status, 0 when no response arrived
+  std::string body;     // the body as received (possibly partial on failure)
+  std::string error;    // what failed, empty when ok
 };
 
 // One request. Owned by whoever waits for it (shared with the client, which holds it

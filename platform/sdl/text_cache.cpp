@@ -1,7 +1,6 @@
 #include "platform/sdl/text_cache.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <functional>
