@@ -75,8 +75,7 @@ void AddCoverHalf(Element& plate, CoverPlate& cover, bool left, const std::strin
   // The nameplate: a dark engraved tag over the louvres, the legend in one piece.
   const float tagH = h > 200 ? 64 : 40, tagW = hw - 120;
   const Box tag{x + 60, (h - tagH) / 2, tagW, tagH};
-  auto& tagEdge = AddBox(plate, base + "TagEdge", tag, Color::Rgb(128, 134, 144), 6);
-  add(tagEdge);
+  add(AddBox(plate, base + "TagEdge", tag, Color::Rgb(128, 134, 144), 6));
   add(AddBox(plate, base + "Tag", {tag.x + 2, tag.y + 2, tag.w - 4, tag.h - 4},
              Color::Rgb(30, 32, 36), 5));
   TextStyle engraved;
