@@ -13,9 +13,17 @@ AnimTrack Track(Element* target, AnimProperty property, std::vector<AnimKey> key
   return t;
 }
 
+// The alpha an element is drawn with now; the fade scales it, so a faint sheen stays faint.
+float OwnAlpha(const Element& e) {
+  if (const auto* image = dynamic_cast<const Image*>(&e)) return image->GetColor().a;
+  if (const auto* label = dynamic_cast<const Label*>(&e)) return label->GetColor().a;
+  return 1;
+}
+
 void AddHalf(AnimClip& clip, const std::vector<Element*>& parts, float dx) {
   for (Element* e : parts) {
     float x = e->Rect().x;
+    float a = OwnAlpha(*e);
     // Eases out: most of the travel happens early, like a sprung shutter.
     clip.tracks.push_back(Track(e, AnimProperty::PositionX,
                                 {{0, x},
@@ -23,7 +31,7 @@ void AddHalf(AnimClip& clip, const std::vector<Element*>& parts, float dx) {
                                  {kPlateOpenSeconds * 0.6f, x + dx * 0.75f},
                                  {kPlateOpenSeconds, x + dx}}));
     clip.tracks.push_back(Track(e, AnimProperty::Alpha,
-                                {{0, 1}, {kPlateOpenSeconds * 0.35f, 1}, {kPlateOpenSeconds, 0}}));
+                                {{0, a}, {kPlateOpenSeconds * 0.35f, a}, {kPlateOpenSeconds, 0}}));
   }
 }
 

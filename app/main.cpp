@@ -29,6 +29,7 @@
 #include "platform/sdl/sdl_shell.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/watched_web_client.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   CurlWebSettings webSettings;
   webSettings.caFile = settings.caFile;
   LazyWebClient web(webSettings);
+  WatchedWebClient watchedWeb(web);  // the panel marks a failing speech link
   Mpg123Decoder decoder;
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
@@ -114,7 +116,8 @@ int RunApp(const keldrim::AppSettings& settings) {
       LoadCulture(settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture);
   services.random = &*random;
   services.store = store.get();
-  services.web = &web;
+  services.web = &watchedWeb;
+  services.webWatch = &watchedWeb;
   services.audio = &mixer;
   services.decoder = &decoder;
   services.ads = &ads;

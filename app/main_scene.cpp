@@ -52,6 +52,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildLamps(parts);
   BuildControls(parts);
   BuildGauges(parts);
+  BuildLiveParts(parts);
   BuildSessionPanels(parts);
   BuildHistoryPanel(parts);
   BuildInfoPanels(parts);

@@ -38,43 +38,66 @@ Label& AddSegmentLine(Element& parent, const std::string& name, Box box, float s
   return AddText(parent, name, "", box, lit);
 }
 
+// One shutter of a cover plate: a louvred steel leaf with screws at its outer corners and
+// a finger pull at the seam. The left leaf carries the nameplate, whole.
 void AddCoverHalf(Element& plate, CoverPlate& cover, bool left, const std::string& legend, float w,
                   float h) {
   const std::string side = left ? "L" : "R";
-  const float x = left ? 0 : w / 2;
-  // The edge is a box of its own under the face: an outline would not fade with the plate.
-  auto& edge = AddBox(plate, plate.Name() + "Half" + side, {x, 0, w / 2, h}, kPlateEdge, 12);
-  auto& face =
-      AddBox(plate, plate.Name() + "Face" + side, {x + 3, 3, w / 2 - 6, h - 6}, kPlate, 10);
-  auto& sheen =
-      AddBox(plate, plate.Name() + "Sheen" + side, {x + 8, h * 0.55f, w / 2 - 16, h * 0.45f - 8},
-             Color::Rgb(255, 255, 255, 0.07f), 8);
-  TextStyle engraved;
-  engraved.size = h > 200 ? 44 : 28;
-  engraved.color = Color::Rgb(40, 43, 48);
-  engraved.face = FontFace::SansBold;
-  engraved.h = left ? HAlign::Right : HAlign::Left;
-  auto& text = AddText(plate, plate.Name() + "Legend" + side, legend,
-                       {left ? x + 20 : x + 24, 0, w / 2 - 44, h}, engraved);
-  const float sx = left ? x + 26 : x + w / 2 - 26;
-  auto& screwTop = AddCircle(plate, plate.Name() + "ScrewT" + side, {sx, h - 24}, 9, kScrew);
-  auto& screwBottom = AddCircle(plate, plate.Name() + "ScrewB" + side, {sx, 24}, 9, kScrew);
+  const std::string base = plate.Name();
+  const float x = left ? 0 : w / 2, hw = w / 2;
   auto& parts = left ? cover.left : cover.right;
-  parts.insert(parts.end(), {&edge, &face, &sheen, &text, &screwTop, &screwBottom});
+  auto add = [&](Element& e) { parts.push_back(&e); };
+  // The edge is a box of its own under the face: an outline would not fade with the plate.
+  add(AddBox(plate, base + "Half" + side, {x, 0, hw, h}, kPlateEdge, 10));
+  add(AddBox(plate, base + "Face" + side, {x + 3, 3, hw - 6, h - 6}, kPlate, 8));
+  // Louvres: a dark groove over a lit lip, evenly down the leaf.
+  const float pitch = h > 200 ? 34 : 24;
+  const int slats = std::max(1, static_cast<int>((h - 24) / pitch));
+  const float first = (h - pitch * static_cast<float>(slats - 1)) / 2;
+  const float sx = x + (left ? 44 : 22), sw = hw - 66;
+  for (int i = 0; i < slats; ++i) {
+    const float y = first + pitch * static_cast<float>(i);
+    const std::string n = std::to_string(i) + side;
+    add(AddBox(plate, base + "Groove" + n, {sx, y, sw, 5}, Color::Rgb(44, 47, 53), 2));
+    add(AddBox(plate, base + "Lip" + n, {sx, y - 3, sw, 3}, Color::Rgb(108, 114, 124), 1));
+  }
+  // The finger pull beside the seam.
+  const float px = left ? x + hw - 16 : x + 8;
+  add(AddBox(plate, base + "Pull" + side, {px, h / 2 - 30, 8, 60}, Color::Rgb(36, 38, 43), 4));
+  // Screws at the outer corners.
+  const float cx = left ? x + 22 : x + hw - 22;
+  for (float cy : {h - 20.0f, 20.0f}) {
+    const std::string n = (cy > h / 2 ? "T" : "B") + side;
+    add(AddCircle(plate, base + "Screw" + n, {cx, cy}, 8, kScrew));
+    add(AddBox(plate, base + "Slot" + n, {cx - 6, cy - 1.5f, 12, 3}, kScrewSlot, 1));
+  }
+  if (!left || legend.empty()) return;
+  // The nameplate: a dark engraved tag over the louvres, the legend in one piece.
+  const float tagH = h > 200 ? 64 : 40, tagW = hw - 120;
+  const Box tag{x + 60, (h - tagH) / 2, tagW, tagH};
+  add(AddBox(plate, base + "TagEdge", tag, Color::Rgb(128, 134, 144), 6));
+  add(AddBox(plate, base + "Tag", {tag.x + 2, tag.y + 2, tag.w - 4, tag.h - 4},
+             Color::Rgb(30, 32, 36), 5));
+  TextStyle engraved;
+  engraved.size = h > 200 ? 30 : 20;
+  engraved.color = kLegend;
+  engraved.face = FontFace::SansBold;
+  add(AddText(plate, base + "Legend", legend, tag, engraved));
 }
 
 }  // namespace
 
-// A cover plate over `box`: two halves meeting in the middle that part on "Open".
+// A cover plate over `box`: two shutters meeting in the middle that part on "Open". The
+// plate is a window: the shutters slide under its edges, never over the casing.
 AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, Box box,
-                               const std::string& leftLegend, const std::string& rightLegend) {
+                               const std::string& legend) {
   auto& plate = parent.AddChild<AnimationPlayer>(name);
   plate.SetRect(box.x, box.y, box.w, box.h);
+  plate.clipsChildren = true;
   CoverPlate cover;
-  // Far enough that each half ends wholly off the canvas, where it costs nothing to draw.
-  cover.travel = std::max(box.x + box.w / 2, Scene::kCanvasWidth - box.x - box.w / 2) + 20;
-  AddCoverHalf(plate, cover, true, leftLegend, box.w, box.h);
-  AddCoverHalf(plate, cover, false, rightLegend, box.w, box.h);
+  cover.travel = box.w / 2 + 10;  // each shutter ends wholly outside the window
+  AddCoverHalf(plate, cover, true, legend, box.w, box.h);
+  AddCoverHalf(plate, cover, false, legend, box.w, box.h);
   AddPlateOpen(plate, cover);
   return plate;
 }
@@ -86,7 +109,8 @@ void BuildDisplay(MainSceneParts& p) {
   // ---- title screen ----
   AddLcd(d, "TitleLcd", {kScreenX, kTitleY, kScreenW, kTitleH});
   TextStyle title;
-  title.size = 72;
+  // The prompt's four rows (one of them empty) fit the screen at this size and spacing.
+  title.size = 64;
   title.color = Color::Yellow();
   title.face = FontFace::Segment;
   auto& screen =
@@ -94,7 +118,9 @@ void BuildDisplay(MainSceneParts& p) {
               {kScreenX + 10, kTitleY + 60, kScreenW - 20, 262}, title);
   screen.SetRichText(true);
   screen.SetWrap(true);  // the prompt's last line is wider than the screen
-  screen.SetLineSpacing(1.05f);
+  // Rows apart, and a pale rim so that the blue title reads on the dark glass.
+  screen.SetLineSpacing(1.22f);
+  screen.SetHalo(Color::Rgb(170, 200, 255, 0.22f), 3);
   itc.sessionTextscreen = &screen;
 
   TextStyle banner = title;
@@ -184,7 +210,7 @@ void BuildDisplay(MainSceneParts& p) {
   itc.Scanning = &scan;
 
   itc.Iplate = &AddCoverPlate(
-      d, "Iplate", {kScreenX - 14, kWordsY - 14, kScreenW + 28, kWordsH + 28}, "WORD", "DISPLAY");
+      d, "Iplate", {kScreenX - 14, kWordsY - 14, kScreenW + 28, kWordsH + 28}, "WORD DISPLAY");
 }
 
 }  // namespace keldrim

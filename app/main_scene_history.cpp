@@ -41,6 +41,7 @@ void BuildHistoryPanel(MainSceneParts& p) {
   text.BindScrollBar(&bar);
   text.raycastTarget = true;  // takes the wheel
   p.itc.historyText = &text;
+  AddEmptyHistoryHint(p, text);
 
   // ---- clear confirmation ----
   const Box ask{150, 470, 660, 360};

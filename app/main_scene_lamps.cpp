@@ -83,9 +83,9 @@ void BuildLamps(MainSceneParts& p) {
   }
 
   itc.Hplate = &AddCoverPlate(d, "Hplate", {kScreenX - 6, kLampsY - 6, kScreenW + 12, kLampsH + 12},
-                              "STATUS", "LAMPS");
+                              "STATUS LAMPS");
   itc.Splate = &AddCoverPlate(d, "Splate", {kScreenX - 6, kLedsY - 6, kScreenW + 12, kLedsH + 12},
-                              "SIGNAL", "CHAIN");
+                              "SIGNAL CHAIN");
 }
 
 }  // namespace keldrim

@@ -38,10 +38,16 @@ void BuildHistoryPanel(MainSceneParts& p);
 void BuildInfoPanels(MainSceneParts& p);
 // A warning strip when the store cannot save the history (nothing otherwise).
 void BuildStoreNotice(MainSceneParts& p);
+// Read-only live parts: the top screen while on and the speech link mark, after the
+// controls and under the overlay panels.
+void BuildLiveParts(MainSceneParts& p);
+// "No records yet" over `history` while it is empty.
+void AddEmptyHistoryHint(MainSceneParts& p, Label& history);
 
-// A cover plate over `box` (an AnimationPlayer): two engraved halves that part on "Open".
+// A cover plate over `box` (an AnimationPlayer): two louvred shutters that part on "Open",
+// drawn only inside `box`; the left one carries `legend` on a nameplate.
 AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, skin::Box box,
-                               const std::string& leftLegend, const std::string& rightLegend);
+                               const std::string& legend);
 
 // The canvas areas the builders share.
 namespace layout {

@@ -39,11 +39,9 @@ bool CloseTopmostPanel(MenuController1& m, ITCmod& c) {
 
 bool PageHistory(MenuController1& m, ITCmod& c, int pages) {
   if (!m.historyUp || !m.historyMenu->IsShown()) return false;
-  const Label& text = *c.historyText;
-  float lineHeight = std::max(1.0f, text.FontSize() * text.LineSpacing());
-  // A page keeps one line of the last page in view.
-  float lines = std::max(1.0f, text.Rect().h / lineHeight - 1);
-  c.historyText->ScrollLines(static_cast<float>(pages) * lines);
+  // A page keeps one line of the last page in view; `pages` counts towards the start.
+  const float lines = std::max(1.0f, static_cast<float>(c.historyText->VisibleLines()) - 1);
+  c.historyText->ScrollLines(-static_cast<float>(pages) * lines);
   return true;
 }
 

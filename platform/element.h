@@ -102,6 +102,9 @@ class Element {
   // The four corners in canvas coordinates: lower-left, lower-right, upper-right, upper-left.
   void WorldCorners(Vec2 out[4]) const;
 
+  // Descendants are drawn only inside this element's rectangle (a window onto them).
+  bool clipsChildren = false;
+
   // Pointer handling. An element receives pointer events when it is a raycast target;
   // the handlers are bound by the scene (for instance to a component's public method).
   bool raycastTarget = false;

@@ -94,6 +94,11 @@ class Label : public Element {
   void SetWrap(bool on);
   float LineSpacing() const { return lineSpacing_; }  // multiple of the font size
   void SetLineSpacing(float factor);
+  // A glow of `color` around the glyphs, `width` canvas units wide (0: none), which keeps
+  // dark text legible on a dark ground.
+  const Color& HaloColor() const { return haloColor_; }
+  float HaloWidth() const { return haloWidth_; }
+  void SetHalo(Color color, float width);
 
   // Byte offsets where each line starts (always at least one entry, 0).
   const std::vector<std::size_t>& LineStarts() const { return lineStarts_; }
@@ -102,9 +107,12 @@ class Label : public Element {
 
   ScrollBar* Scroll() const { return scroll_; }
   void BindScrollBar(ScrollBar* bar);
-  bool Wheel(float amount) override;
-  // Moves the view by whole lines (positive: towards the start); false without a bar.
+  // Whole rows of the font size the rectangle holds (at least one).
+  std::size_t VisibleLines() const;
+  // Moves a bound bar by `lines` (positive: towards the end); false without a bar.
   bool ScrollLines(float lines);
+  bool Wheel(float amount) override;
+  void Drag(const PointerEvent& e) override;
 
  private:
   void IndexFrom(std::size_t offset);
@@ -119,6 +127,8 @@ class Label : public Element {
   bool richText_ = false;
   bool wrap_ = true;
   float lineSpacing_ = 1.2f;
+  Color haloColor_ = Color::Clear();
+  float haloWidth_ = 0;
   ScrollBar* scroll_ = nullptr;
 };
 

@@ -60,6 +60,13 @@ void Label::SetFace(FontFace f) {
   MarkDirty();
 }
 
+void Label::SetHalo(Color color, float width) {
+  if (haloColor_ == color && haloWidth_ == width) return;
+  haloColor_ = color;
+  haloWidth_ = width;
+  MarkDirty();
+}
+
 void Label::SetAlignment(HAlign h, VAlign v) {
   if (hAlign_ == h && vAlign_ == v) return;
   hAlign_ = h;
@@ -103,14 +110,25 @@ void Label::SizeScrollHandle() {
   scroll_->SetSize(std::clamp(share, kMinHandle, 1.0f));
 }
 
-bool Label::Wheel(float amount) { return ScrollLines(amount * kLinesPerNotch); }
+std::size_t Label::VisibleLines() const {
+  float rowH = std::max(fontSize_ * lineSpacing_, 1e-3f);
+  return std::max<std::size_t>(1, static_cast<std::size_t>(Rect().h / rowH));
+}
 
 bool Label::ScrollLines(float lines) {
   if (!scroll_) return false;
-  // Value 1 shows the start of the text, 0 its end.
-  float total = static_cast<float>(std::max<std::size_t>(1, LineCount()));
-  scroll_->SetValue(scroll_->Value() + lines / total);
+  // Value 1 shows the start of the text, 0 its end, over the lines that do not fit.
+  std::size_t visible = VisibleLines(), n = LineCount();
+  if (n <= visible) return true;
+  scroll_->SetValue(scroll_->Value() - lines / static_cast<float>(n - visible));
   return true;
+}
+
+bool Label::Wheel(float amount) { return ScrollLines(-amount * kLinesPerNotch); }
+
+void Label::Drag(const PointerEvent& e) {
+  // The text follows the finger: dragging up brings later lines into view.
+  ScrollLines(e.delta.y / std::max(fontSize_ * lineSpacing_, 1e-3f));
 }
 
 }  // namespace keldrim

@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
+#include "platform/watched_web_client.h"
 #include "platform/web.h"
 
 namespace keldrim {
@@ -21,6 +22,8 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
+  // How the requests through `web` ended, by host; null: not known.
+  const WatchedWebClient* webWatch = nullptr;
   AudioOutput* audio = nullptr;     // null: silent
   AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;

@@ -67,6 +67,8 @@ void AddLabel(Hasher& h, const Label& l) {
   h.Add(l.RichText());
   h.Add(l.Wrap());
   h.Add(l.LineSpacing());
+  h.Add(l.HaloColor());
+  h.Add(l.HaloWidth());
   LineWindow window = ScrolledLines(l);
   h.Add(window.scrolled);
   if (!window.scrolled) {
@@ -85,8 +87,7 @@ LineWindow ScrolledLines(const Label& label) {
   LineWindow w;
   const ScrollBar* bar = label.Scroll();
   std::size_t n = label.LineCount();
-  float rowH = std::max(label.FontSize() * label.LineSpacing(), 1e-3f);
-  std::size_t visible = std::max<std::size_t>(1, static_cast<std::size_t>(label.Rect().h / rowH));
+  std::size_t visible = label.VisibleLines();
   if (!bar || n <= visible) return w;
   // Value 1 shows the start of the text, 0 its end.
   std::size_t maxFirst = n - visible;

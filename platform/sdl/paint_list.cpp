@@ -40,6 +40,15 @@ void PaintList::Clear() {
   ops.clear();
   bounds = {};
   cover = {};
+  clipped = false;
+  clip = {};
+}
+
+void PaintList::ClipTo(const SDL_Rect& rect) {
+  clip = clipped ? Intersection(clip, rect) : rect;
+  clipped = true;
+  bounds = Intersection(bounds, clip);
+  cover = Intersection(cover, clip);
 }
 
 namespace {
@@ -118,10 +127,16 @@ void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector
 
 }  // namespace
 
-void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list, const SDL_Rect& clip,
-              const std::vector<SDL_Rect>& later) {
+void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
+              const SDL_Rect& regionClip, const std::vector<SDL_Rect>& later) {
   static std::vector<SDL_Rect> pieces, scratch;  // drawing is single-threaded
   static std::vector<SDL_Vertex> kept;
+  SDL_Rect clip = regionClip;
+  if (list.clipped) {
+    clip = Intersection(regionClip, list.clip);
+    if (IsEmpty(clip)) return;
+    SDL_RenderSetClipRect(renderer, &clip);
+  }
   for (const PaintOp& op : list.ops) {
     if (const auto* s = std::get_if<SpanOp>(&op)) {
       pieces.clear();
@@ -176,6 +191,7 @@ void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list, c
                           SDL_FLIP_NONE);
     }
   }
+  if (list.clipped) SDL_RenderSetClipRect(renderer, &regionClip);
 }
 
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {

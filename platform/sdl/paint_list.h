@@ -48,9 +48,13 @@ struct PaintList {
   std::vector<PaintOp> ops;
   SDL_Rect bounds{};  // every pixel the ops can touch (empty: none)
   SDL_Rect cover{};   // pixels the ops set to an opaque colour whatever lay below
+  bool clipped = false;
+  SDL_Rect clip{};  // when clipped, the ops draw only inside it
 
   void Clear();
   void Add(PaintOp op);
+  // Limits the drawing to `rect` (and any clip set before): call after the last Add.
+  void ClipTo(const SDL_Rect& rect);
 };
 
 // Rectangle helpers; an empty rectangle has w or h <= 0.

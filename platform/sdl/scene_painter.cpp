@@ -111,7 +111,7 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
   for (auto& entry : drawings_) entry.second.seen = false;
   order_.clear();
   dirty_.clear();
-  Collect(scene.Root());
+  Collect(scene.Root(), nullptr);
   std::size_t unseen = 0;
   for (auto& entry : drawings_) {
     Drawing& d = entry.second;
@@ -159,18 +159,42 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
   }
 }
 
-void ScenePainter::Collect(const Element& e) {
+SDL_Rect ScenePainter::PixelBox(const Frame& f, float w, float h) const {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (Vec2 local : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) {
+    Vec2 p = view_->CanvasToPixel(f.ToCanvas(local));
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+  return {ix0, iy0, static_cast<int>(std::lround(x1)) - ix0,
+          static_cast<int>(std::lround(y1)) - iy0};
+}
+
+void ScenePainter::Collect(const Element& e, const SDL_Rect* clip) {
   if (!e.IsShownSelf()) return;
-  if (Draws(e.Kind())) {
+  Frame f;
+  bool framed = false;
+  auto frame = [&] {
+    if (framed) return;
+    framed = true;
     Vec2 corners[4];
     e.WorldCorners(corners);
-    Frame f;
     f.origin = corners[0];
     f.degrees = e.WorldRotation();
     float rad = f.degrees * std::numbers::pi_v<float> / 180;
     f.cosA = std::cos(rad);
     f.sinA = std::sin(rad);
+  };
+  if (Draws(e.Kind())) {
+    frame();
     std::uint64_t signature = DrawSignature(e, f.origin, f.degrees);
+    if (clip) {
+      for (int v : {clip->x, clip->y, clip->w, clip->h})
+        signature = (signature ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+    }
     auto [it, added] = drawings_.try_emplace(&e);
     Drawing& d = it->second;
     if (added || d.signature != signature) {
@@ -178,6 +202,7 @@ void ScenePainter::Collect(const Element& e) {
       d.list.Clear();
       list_ = &d.list;
       Record(e, f);
+      if (clip) d.list.ClipTo(*clip);
       list_ = nullptr;
       d.signature = signature;
       dirty_.push_back(d.list.bounds);
@@ -187,7 +212,15 @@ void ScenePainter::Collect(const Element& e) {
     d.seen = true;
     order_.push_back(&d);
   }
-  for (const auto& child : e.Children()) Collect(*child);
+  SDL_Rect inner;
+  if (e.clipsChildren) {
+    frame();
+    const RectTransform& r = e.Rect();
+    inner = PixelBox(f, r.w, r.h);
+    if (clip) inner = Intersection(inner, *clip);
+    clip = &inner;
+  }
+  for (const auto& child : e.Children()) Collect(*child, clip);
 }
 
 void ScenePainter::PaintRegion(const SDL_Rect& region, const Color& background) {
@@ -462,14 +495,16 @@ MeasureFn ScenePainter::Measurer(FontFace face) {
   return [this, face](std::string_view text, float size) { return TextWidth(face, size, text); };
 }
 
-void ScenePainter::DrawRows(const std::vector<TextRow>& rows, FontFace face, Color color,
-                            float lineSpacing, Vec2 origin, float w, float h, HAlign ha, VAlign va,
-                            const Frame& f) {
+std::pair<float, float> ScenePainter::DrawRows(const std::vector<TextRow>& rows, FontFace face,
+                                               Color color, float lineSpacing, Vec2 origin, float w,
+                                               float h, HAlign ha, VAlign va, const Frame& f,
+                                               Color halo, float haloWidth) {
   float scale = view_->Scale();
   float total = 0;
   for (const TextRow& row : rows) total += row.maxSize * lineSpacing;
   float top = va == VAlign::Top ? h : va == VAlign::Middle ? (h + total) / 2 : total;
   top += origin.y;
+  const std::pair<float, float> extent{top, top - total};
   bool upright = f.degrees == 0;
   for (const TextRow& row : rows) {
     float rowH = row.maxSize * lineSpacing;
@@ -493,9 +528,17 @@ void ScenePainter::DrawRows(const std::vector<TextRow>& rows, FontFace face, Col
     for (const TextRun& run : row.runs) {
       int px = std::max(PixelSize(run.size), 1);
       float runTop = baseline + fonts_.Ascent(face, px) / scale;
+      if (haloWidth > 0 && halo.a > 0) {
+        // Eight copies around the glyphs, faint enough that they add up to a soft rim.
+        const float d = haloWidth, k = 0.7071f * haloWidth;
+        for (Vec2 o : {Vec2{d, 0}, Vec2{-d, 0}, Vec2{0, d}, Vec2{0, -d}, Vec2{k, k}, Vec2{-k, k},
+                       Vec2{k, -k}, Vec2{-k, -k}})
+          DrawRun(run.text, face, run.size, halo, {x + o.x, runTop + o.y}, f);
+      }
       x += DrawRun(run.text, face, run.size, color, {x, runTop}, f);
     }
   }
+  return extent;
 }
 
 bool ScenePainter::LabelRows(const Label& label, std::vector<TextRow>& rows) {
@@ -503,10 +546,13 @@ bool ScenePainter::LabelRows(const Label& label, std::vector<TextRow>& rows) {
   const RectTransform& r = label.Rect();
   MeasureFn measure = Measurer(label.Face());
   float size = label.FontSize();
+  // The Segment face has no ellipsis; its dots are cells of their own.
+  std::string_view ellipsis = label.Face() == FontFace::Segment ? "..." : "\u2026";
   LineWindow window = ScrolledLines(label);
   if (!window.scrolled) {
     for (const auto& line : ParseRuns(label.Text(), size, label.RichText()))
       LayoutLine(line, r.w, label.Wrap(), size, measure, rows);
+    FitRows(rows, r.w, r.h, label.LineSpacing(), ellipsis, measure);
     return false;
   }
   // Only the lines the bar selects are parsed and wrapped (its draw signature reads the
@@ -530,6 +576,7 @@ bool ScenePainter::LabelRows(const Label& label, std::vector<TextRow>& rows) {
     for (std::size_t i = first; i < first + visible && rows.size() < visible; ++i) layout(i, rows);
     if (rows.size() > visible) rows.resize(visible);
   }
+  FitRows(rows, r.w, r.h, label.LineSpacing(), ellipsis, measure);
   return true;
 }
 
@@ -539,8 +586,19 @@ void ScenePainter::RecordLabel(const Label& label, const Frame& f) {
   bool scrolled = LabelRows(label, rows_);
   const RectTransform& r = label.Rect();
   VAlign va = scrolled ? VAlign::Top : label.VAlignment();
-  DrawRows(rows_, label.Face(), label.GetColor(), label.LineSpacing(), {0, 0}, r.w, r.h,
-           label.HAlignment(), va, f);
+  auto [top, bottom] =
+      DrawRows(rows_, label.Face(), label.GetColor(), label.LineSpacing(), {0, 0}, r.w, r.h,
+               label.HAlignment(), va, f, label.HaloColor(), label.HaloWidth());
+  // Never past the box's sides, but for the few pixels by which shaped glyphs overhang
+  // their measured width; above and below only as far as the rows kept reach, so a row a
+  // little taller than its box keeps its glyphs whole.
+  float y0 = std::min(0.0f, bottom - label.HaloWidth()),
+        y1 = std::max(r.h, top + label.HaloWidth());
+  Frame box = f;
+  box.origin = f.ToCanvas({0, y0});
+  SDL_Rect clip = PixelBox(box, r.w, y1 - y0);
+  constexpr int kOverhang = 3;
+  list_->ClipTo({clip.x - kOverhang, clip.y, clip.w + 2 * kOverhang, clip.h});
 }
 
 // ---- controls ----

@@ -62,7 +62,9 @@ class ScenePainter {
     bool seen = false;     // reached in this paint
   };
 
-  void Collect(const Element& e);
+  // `clip`: the output pixels an ancestor lets the element draw in, null for all.
+  void Collect(const Element& e, const SDL_Rect* clip);
+  SDL_Rect PixelBox(const Frame& f, float w, float h) const;
   void PaintRegion(const SDL_Rect& region, const Color& background);
   bool EnsureFrameTexture();
 
@@ -86,8 +88,11 @@ class ScenePainter {
   MeasureFn Measurer(FontFace face);
   // True when the rows are a scroll bar's window onto the text.
   bool LabelRows(const Label& label, std::vector<TextRow>& rows);
-  void DrawRows(const std::vector<TextRow>& rows, FontFace face, Color color, float lineSpacing,
-                Vec2 origin, float w, float h, HAlign ha, VAlign va, const Frame& f);
+  // Returns the local y of the rows' top and bottom edges.
+  std::pair<float, float> DrawRows(const std::vector<TextRow>& rows, FontFace face, Color color,
+                                   float lineSpacing, Vec2 origin, float w, float h, HAlign ha,
+                                   VAlign va, const Frame& f, Color halo = Color::Clear(),
+                                   float haloWidth = 0);
   // One run of text whose top-left is `topLeft` (local units); `cropLeft` pixels of the
   // texture's left side are not drawn. Returns the drawn width in local units.
   float DrawRun(std::string_view text, FontFace face, float size, Color color, Vec2 topLeft,

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_fonts.h"
 
+#include <SDL.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/sdl/text_runs.h"
 
 namespace keldrim {
 namespace {
@@ -64,8 +66,21 @@ std::string FindFontFile(const FontFile& font) {
 }
 
 std::string DrawableText(FontFace face, std::string_view text) {
-  std::string s(text);
-  if (face == FontFace::Segment) std::replace(s.begin(), s.end(), ' ', '!');
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' && face == FontFace::Segment) {
+      s.push_back('!');
+    } else if (c == '\t') {
+      s.push_back(face == FontFace::Segment ? '!' : ' ');
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      // The renderer reads C strings: a NUL would end the text there. Control bytes show
+      // as the replacement character instead.
+      s.append("\xEF\xBF\xBD");
+    } else {
+      s.push_back(c);
+    }
+  }
   return s;
 }
 
@@ -96,7 +111,7 @@ std::unique_ptr<FontLibrary> FontLibrary::Load(std::string* error) {
                  f.package + ")";
       return nullptr;
     }
-    lib->paths_[i] = path;
+    lib->faces_[i].path = path;
     if (!lib->Get(static_cast<FontFace>(i), 16)) {
       if (error)
         *error = "cannot open font " + path + ": " + TTF_GetError() +
@@ -108,61 +123,108 @@ std::unique_ptr<FontLibrary> FontLibrary::Load(std::string* error) {
 }
 
 FontLibrary::~FontLibrary() {
-  for (TTF_Font* font : fonts_)
-    if (font) TTF_CloseFont(font);
-  for (const MappedFile& m : files_)
-    if (m.data) munmap(m.data, m.size);
+  auto close = [](OpenFont& f) {
+    if (f.font) TTF_CloseFont(f.font);
+    if (f.file.data) munmap(f.file.data, f.file.size);
+  };
+  for (OpenFont& f : faces_) close(f);
+  for (auto& f : fallbacks_) close(*f);
+}
+
+TTF_Font* FontLibrary::Sized(OpenFont& f, int pixelSize) {
+  pixelSize = std::clamp(pixelSize, 1, 2000);
+  // One font per file, set to the size asked for: a font's first text shaping costs far
+  // more than a change of size, and a scene uses a score of sizes.
+  if (!f.font) {
+    // Mapped once: FreeType then reads glyphs from memory instead of seeking and reading
+    // the file for each one, and only the pages it reads take memory.
+    if (!f.file.data) f.file = MapFile(f.path);
+    if (f.file.data) {
+      SDL_RWops* rw = SDL_RWFromConstMem(f.file.data, static_cast<int>(f.file.size));
+      f.font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, f.index) : nullptr;
+    } else {
+      f.font = TTF_OpenFontIndex(f.path.c_str(), pixelSize, f.index);
+    }
+    if (!f.font) {
+      Log::Warning(std::string("cannot open font ") + f.path + ": " + TTF_GetError());
+      return nullptr;
+    }
+    TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
+    f.size = pixelSize;
+  }
+  if (f.size != pixelSize) {
+    if (TTF_SetFontSize(f.font, pixelSize) != 0) {
+      Log::Warning(std::string("cannot size font ") + f.path + ": " + TTF_GetError());
+      return nullptr;
+    }
+    f.size = pixelSize;
+  }
+  return f.font;
 }
 
 TTF_Font* FontLibrary::Get(FontFace face, int pixelSize) {
-  pixelSize = std::clamp(pixelSize, 1, 2000);
-  // One font per face, set to the size asked for: a font's first text shaping costs far
-  // more than a change of size, and a scene uses a score of sizes.
-  int i = static_cast<int>(face);
-  TTF_Font*& font = fonts_[i];
-  if (!font) {
-    // Mapped once: FreeType then reads glyphs from memory instead of seeking and reading
-    // the file for each one, and only the pages it reads take memory.
-    if (!files_[i].data) files_[i] = MapFile(paths_[i]);
-    if (files_[i].data) {
-      SDL_RWops* rw = SDL_RWFromConstMem(files_[i].data, static_cast<int>(files_[i].size));
-      font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-    } else {
-      font = TTF_OpenFont(paths_[i].c_str(), pixelSize);
-    }
-    if (!font) {
-      Log::Warning(std::string("cannot open font ") + paths_[i] + ": " + TTF_GetError());
-      return nullptr;
-    }
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    sizes_[i] = pixelSize;
+  return Sized(faces_[static_cast<int>(face)], pixelSize);
+}
+
+bool FontLibrary::Runs(FontFace face, int pixelSize, std::string_view drawable,
+                       std::vector<Run>& out) {
+  out.clear();
+  TTF_Font* own = Get(face, pixelSize);
+  if (!own) return false;
+  bool plain = std::all_of(drawable.begin(), drawable.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (plain) {  // the common case: the face has every ASCII glyph the app draws
+    out.push_back({std::string(drawable), own});
+    return true;
   }
-  if (sizes_[i] != pixelSize) {
-    if (TTF_SetFontSize(font, pixelSize) != 0) {
-      Log::Warning(std::string("cannot size font ") + paths_[i] + ": " + TTF_GetError());
-      return nullptr;
-    }
-    sizes_[i] = pixelSize;
+  auto fontFor = [&](char32_t c) {
+    if (TTF_GlyphIsProvided32(own, static_cast<Uint32>(c))) return 0;
+    const FallbackFace* found = fallback_.Find(c);
+    if (!found) return 0;  // drawn as the face's missing-glyph box
+    for (std::size_t i = 0; i < fallbacks_.size(); ++i)
+      if (fallbacks_[i]->path == found->path && fallbacks_[i]->index == found->index)
+        return static_cast<int>(i) + 1;
+    auto f = std::make_unique<OpenFont>();
+    f->path = found->path;
+    f->index = found->index;
+    fallbacks_.push_back(std::move(f));
+    return static_cast<int>(fallbacks_.size());
+  };
+  for (const TextRunPiece& piece : SplitTextRuns(drawable, fontFor)) {
+    TTF_Font* font = piece.font == 0
+                         ? own
+                         : Sized(*fallbacks_[static_cast<std::size_t>(piece.font - 1)], pixelSize);
+    if (!font) font = own;  // an unreadable fallback: boxes rather than nothing
+    out.push_back({std::string(drawable.substr(piece.begin, piece.end - piece.begin)), font,
+                   piece.rtl, piece.script});
   }
-  return font;
+  return true;
+}
+
+void FontLibrary::Prepare(const Run& run) {
+  // Fonts are shared between runs and both are read when a run is shaped.
+  TTF_SetFontDirection(run.font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(run.font, run.script);
 }
 
 int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (text.empty()) return 0;
   // Wrapping measures every word of every label drawn, and the same words come back
   // (dates, times, legends), so widths are remembered.
-  measureKey_.assign(text);
-  measureKey_.push_back('\0');
-  measureKey_.push_back(static_cast<char>('0' + static_cast<int>(face)));
-  measureKey_.append(std::to_string(pixelSize));
+  measureKey_.assign(std::to_string(pixelSize));
+  measureKey_.push_back(static_cast<char>('a' + static_cast<int>(face)));
+  measureKey_.append(text);
   if (auto it = widths_.find(measureKey_); it != widths_.end()) return it->second;
-  TTF_Font* font = Get(face, pixelSize);
-  if (!font) return 0;
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, DrawableText(face, text).c_str(), &w, &h) != 0) return 0;
+  if (!Runs(face, pixelSize, DrawableText(face, text), runs_)) return 0;
+  int total = 0;
+  for (const Run& run : runs_) {
+    int w = 0, h = 0;
+    Prepare(run);
+    if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h) == 0) total += w;
+  }
   if (widths_.size() >= kMaxWidths) widths_.clear();
-  widths_.emplace(measureKey_, w);
-  return w;
+  widths_.emplace(measureKey_, total);
+  return total;
 }
 
 int FontLibrary::Ascent(FontFace face, int pixelSize) {
@@ -173,6 +235,46 @@ int FontLibrary::Ascent(FontFace face, int pixelSize) {
 int FontLibrary::Height(FontFace face, int pixelSize) {
   TTF_Font* font = Get(face, pixelSize);
   return font ? TTF_FontHeight(font) : pixelSize;
+}
+
+SDL_Surface* FontLibrary::Render(FontFace face, int pixelSize, std::string_view text,
+                                 SDL_Color color) {
+  if (text.empty() || !Runs(face, pixelSize, DrawableText(face, text), runs_)) return nullptr;
+  if (runs_.size() == 1) {
+    Prepare(runs_[0]);
+    return TTF_RenderUTF8_Blended(runs_[0].font, runs_[0].text.c_str(), color);
+  }
+  TTF_Font* own = Get(face, pixelSize);
+  if (!own) return nullptr;
+  const int baseline = TTF_FontAscent(own);
+  std::vector<SDL_Surface*> parts;
+  std::vector<int> ascents;
+  int width = 0;
+  for (const Run& run : runs_) {
+    ascents.push_back(TTF_FontAscent(run.font));
+    Prepare(run);
+    SDL_Surface* part = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), color);
+    parts.push_back(part);
+    if (part) width += part->w;
+  }
+  SDL_Surface* out = width > 0 ? SDL_CreateRGBSurfaceWithFormat(0, width, TTF_FontHeight(own), 32,
+                                                                SDL_PIXELFORMAT_ARGB8888)
+                               : nullptr;
+  int x = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SDL_Surface* part = parts[i];
+    if (!part) continue;
+    if (out) {
+      // Runs sit side by side on the face's baseline; copied, not blended, as they never
+      // overlap. What a taller fallback reaches above or below the face is cut.
+      SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+      SDL_Rect at{x, baseline - ascents[i], part->w, part->h};
+      SDL_BlitSurface(part, nullptr, out, &at);
+    }
+    x += part->w;
+    SDL_FreeSurface(part);
+  }
+  return out;
 }
 
 }  // namespace keldrim

@@ -8,10 +8,14 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/elements.h"
+#include "platform/sdl/font_fallback.h"
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
+struct SDL_Color;
 
 namespace keldrim {
 
@@ -41,18 +45,41 @@ class FontLibrary {
   int Measure(FontFace face, int pixelSize, std::string_view text);
   int Ascent(FontFace face, int pixelSize);
   int Height(FontFace face, int pixelSize);
+  // `text` drawn in `color` as a surface the caller frees; null when empty or unrenderable.
+  // Characters the face lacks come from fallback fonts; each run of one font, direction
+  // and script is shaped on its own (right-to-left runs too) and set on the face's baseline.
+  SDL_Surface* Render(FontFace face, int pixelSize, std::string_view text, SDL_Color color);
 
  private:
   FontLibrary() = default;
-  std::string paths_[3];
   struct MappedFile {
     void* data = nullptr;
     std::size_t size = 0;
   };
+  struct OpenFont {
+    std::string path;
+    int index = 0;    // face within a collection file
+    MappedFile file;  // the font file, which the open font reads
+    TTF_Font* font = nullptr;
+    int size = 0;
+  };
+  struct Run {
+    std::string text;
+    TTF_Font* font = nullptr;
+    bool rtl = false;
+    const char* script = "Zzzz";
+  };
+  static void Prepare(const Run& run);
   static MappedFile MapFile(const std::string& path);
-  MappedFile files_[3];  // the font files, which the open fonts read
-  TTF_Font* fonts_[3] = {};
-  int sizes_[3] = {};
+  // The font at a pixel size, opened at first use.
+  static TTF_Font* Sized(OpenFont& f, int pixelSize);
+  // The runs of drawable text, each font sized and set to the run's direction and script;
+  // false when a font cannot be had.
+  bool Runs(FontFace face, int pixelSize, std::string_view drawable, std::vector<Run>& out);
+  OpenFont faces_[3];
+  FontFallback fallback_;
+  std::vector<std::unique_ptr<OpenFont>> fallbacks_;  // in FontFallback's order
+  std::vector<Run> runs_;
   static constexpr std::size_t kMaxWidths = 1u << 16;
   std::unordered_map<std::string, int> widths_;  // by text, face and size
   std::string measureKey_;
@@ -60,6 +87,7 @@ class FontLibrary {
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell
 // as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned.
+// Control bytes (NUL included) become U+FFFD, tabs a space.
 std::string DrawableText(FontFace face, std::string_view text);
 
 }  // namespace keldrim

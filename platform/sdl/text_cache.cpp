@@ -1,7 +1,6 @@
 #include "platform/sdl/text_cache.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <functional>
@@ -59,22 +58,19 @@ TextTexture TextCache::Get(std::string_view text, FontFace face, int pixelSize, 
   }
   TextTexture tex;
   if (!text.empty()) {
-    if (TTF_Font* font = fonts_.Get(face, pixelSize)) {
-      SDL_Color opaque{c.r, c.g, c.b, 255};
-      std::string drawn = DrawableText(face, text);
-      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, drawn.c_str(), opaque)) {
-        tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
-        tex.w = s->w;
-        tex.h = s->h;
-        SDL_FreeSurface(s);
-        if (tex.texture) {
-          SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureAlphaMod(tex.texture, c.a);
-          ++renders_;
-        } else {
-          Log::Warning(std::string("text texture failed: ") + SDL_GetError());
-          tex = {};
-        }
+    SDL_Color opaque{c.r, c.g, c.b, 255};
+    if (SDL_Surface* s = fonts_.Render(face, pixelSize, text, opaque)) {
+      tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      tex.w = s->w;
+      tex.h = s->h;
+      SDL_FreeSurface(s);
+      if (tex.texture) {
+        SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex.texture, c.a);
+        ++renders_;
+      } else {
+        Log::Warning(std::string("text texture failed: ") + SDL_GetError());
+        tex = {};
       }
     }
   }

@@ -93,7 +93,69 @@ class RowBuilder {
   float pendingWidth_ = 0;
 };
 
+// Cuts `row` so that it and `ellipsis` fit in `maxWidth`, then appends the ellipsis.
+void Ellipsize(TextRow& row, float maxWidth, std::string_view ellipsis, const MeasureFn& measure) {
+  while (!row.runs.empty()) {
+    TextRun& last = row.runs.back();
+    float others = 0;
+    for (std::size_t i = 0; i + 1 < row.runs.size(); ++i)
+      others += measure(row.runs[i].text, row.runs[i].size);
+    float room = maxWidth - others - measure(ellipsis, last.size);
+    // The longest prefix of the last run that fits, found by halving: a 1,500-character
+    // name would take as many measurements one character at a time.
+    std::vector<std::size_t> ends{0};
+    for (std::size_t i = 0; i < last.text.size(); i = NextCharEnd(last.text, i))
+      ends.push_back(NextCharEnd(last.text, i));
+    std::size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+      std::size_t mid = (lo + hi + 1) / 2;
+      if (measure(std::string_view(last.text).substr(0, ends[mid]), last.size) <= room)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    if (lo == 0 && row.runs.size() > 1) {
+      row.runs.pop_back();  // nothing of it fits: cut into the run before
+      continue;
+    }
+    last.text.resize(ends[lo]);
+    while (!last.text.empty() && IsSpace(last.text.back())) last.text.pop_back();
+    last.text.append(ellipsis);
+    break;
+  }
+  row.width = 0;
+  row.maxSize = 0;
+  for (const TextRun& run : row.runs) {
+    row.width += measure(run.text, run.size);
+    row.maxSize = std::max(row.maxSize, run.size);
+  }
+}
+
 }  // namespace
+
+bool FitRows(std::vector<TextRow>& rows, float maxWidth, float maxHeight, float lineSpacing,
+             std::string_view ellipsis, const MeasureFn& measure) {
+  bool cut = false;
+  float height = 0;
+  std::size_t keep = 0;
+  while (keep < rows.size()) {
+    height += rows[keep].maxSize * lineSpacing;
+    // A small tolerance: boxes are sized to their rows in whole units.
+    if (keep > 0 && height > maxHeight * 1.001f) break;
+    ++keep;
+  }
+  if (keep < rows.size()) {
+    rows.resize(keep);
+    cut = true;
+    if (!rows.back().runs.empty()) Ellipsize(rows.back(), maxWidth, ellipsis, measure);
+  }
+  for (TextRow& row : rows) {
+    if (row.width <= maxWidth * 1.001f || row.runs.empty()) continue;
+    Ellipsize(row, maxWidth, ellipsis, measure);
+    cut = true;
+  }
+  return cut;
+}
 
 void LayoutLine(const std::vector<TextRun>& line, float maxWidth, bool wrap, float emptySize,
                 const MeasureFn& measure, std::vector<TextRow>& out) {

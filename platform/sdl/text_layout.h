@@ -24,4 +24,11 @@ using MeasureFn = std::function<float(std::string_view text, float size)>;
 void LayoutLine(const std::vector<TextRun>& line, float maxWidth, bool wrap, float emptySize,
                 const MeasureFn& measure, std::vector<TextRow>& out);
 
+// Keeps laid-out rows inside a box `maxWidth` wide and `maxHeight` tall (rows are
+// `lineSpacing` times their size tall). Rows below the box are dropped, keeping at least
+// one; a row wider than the box, and the last kept row when rows were dropped, end in
+// `ellipsis` trimmed to fit. Returns true when anything was cut.
+bool FitRows(std::vector<TextRow>& rows, float maxWidth, float maxHeight, float lineSpacing,
+             std::string_view ellipsis, const MeasureFn& measure);
+
 }  // namespace keldrim

@@ -35,6 +35,8 @@ class MainSceneRun : public ::testing::Test {
     s.store = store.get();
     s.clock = &clock;
     s.random = &random;
+    s.web = &web;  // no network: every request fails
+    s.webWatch = &web;
     return s;
   }
   Scene& S() { return *runtime.CurrentScene(); }
@@ -50,6 +52,8 @@ class MainSceneRun : public ::testing::Test {
   std::unique_ptr<KeyValueStore> store;
   FixedWallClock clock;
   SeededRandom random;
+  OfflineWebClient offline;
+  WatchedWebClient web{offline};
   Runtime runtime;
   FrameDriver driver;
 };
@@ -111,6 +115,50 @@ TEST_F(MainSceneRun, NamesASessionSwitchesOnAndShowsAWord) {
   EXPECT_NE(saved.find("***SYSTEM ON***"), std::string::npos);
   EXPECT_NE(saved.find(": " + c.currentWord + "\n"), std::string::npos);
   EXPECT_NE(saved.find("***SYSTEM OFF***\n"), std::string::npos);
+}
+
+TEST_F(MainSceneRun, LivePartsReadTheReceiverAndTheLinkWithoutChangingThem) {
+  ITCmod& c = Itc();
+  Element& live = Named(S(), "TopScreenLive");
+  Element& blip = Named(S(), "LiveSweepBlip");
+  auto& onTime = dynamic_cast<Label&>(Named(S(), "LiveOnTime"));
+  Element& fault = Named(S(), "voiceLinkFault");
+  Element& empty = Named(S(), "historyEmpty");
+  EXPECT_TRUE(empty.IsShownSelf());  // a new store: no records yet
+  EXPECT_FALSE(live.IsShownSelf());
+  EXPECT_FALSE(fault.IsShownSelf());
+
+  TypeSession("Night watch");
+  Press("sessionSet");
+  Press("start");
+  ASSERT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+  driver.Step();
+  EXPECT_TRUE(live.IsShownSelf());
+  EXPECT_FALSE(empty.IsShownSelf());  // the power-on record
+  // The top screen's own text stays the receiver's: empty while on.
+  EXPECT_EQ(c.sessionTextscreen->Text(), "");
+  ASSERT_TRUE(driver.RunUntil([&] { return c.isScan; }, 10));
+  driver.Step();
+  EXPECT_TRUE(blip.IsShownSelf());
+  const float x = blip.Rect().x;
+  driver.RunFor(0.5);
+  if (c.isScan) {
+    EXPECT_NE(blip.Rect().x, x);  // sweeping
+  }
+
+  // The first spoken word fails without a network: the mark shows.
+  ASSERT_TRUE(driver.RunUntil([&] { return fault.IsShownSelf(); }, 900));
+  EXPECT_FALSE(c.ITC1->Text().empty());
+  EXPECT_EQ(web.LastOutcome("127.0.0.1:9"), LinkState::Failed);
+  const std::string shown = onTime.Text();
+  driver.RunFor(2);
+  EXPECT_NE(onTime.Text(), shown);  // the on-time counts
+
+  Press("start");
+  ASSERT_TRUE(driver.RunUntil([&] { return c.startBtn->IsShown(); }, 10));
+  driver.Step();
+  EXPECT_FALSE(live.IsShownSelf());
+  EXPECT_EQ(c.sessionTextscreen->Text(), "KELDRIM\nITC");
 }
 
 TEST_F(MainSceneRun, KnobsTurnAndTheReceiverFollows) {

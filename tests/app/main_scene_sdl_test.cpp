@@ -273,5 +273,40 @@ TEST_P(MainSceneKnobs, PointerDragsTurnEachKnobAndTheReceiverFollows) {
 INSTANTIATE_TEST_SUITE_P(WindowSizes, MainSceneKnobs,
                          ::testing::Values(std::pair{540, 960}, std::pair{700, 700}));
 
+TEST_F(MainSceneWindow, OpeningPlatesStayInTheirWindowsAndNeverFlashWhite) {
+  ITCmod& c = Receiver(*runtime->CurrentScene());
+  c.HideSession();
+  Frame();
+  // Bands of casing around each plate, which the sliding shutters must not reach.
+  struct Band {
+    float x, y, w, h;
+  };
+  std::vector<Band> bands;
+  for (AnimationPlayer* plate : {c.Iplate, c.Hplate, c.Splate}) {
+    Vec2 corners[4];
+    plate->WorldCorners(corners);
+    const float x0 = corners[0].x, y0 = corners[0].y, x1 = corners[2].x, y1 = corners[2].y;
+    bands.push_back({x0 - 24, y0 + 4, 20, y1 - y0 - 8});  // left of the plate
+    bands.push_back({x1 + 4, y0 + 4, 20, y1 - y0 - 8});   // right of it
+  }
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const Band& b : bands) before.push_back(Region(b.x, b.y, b.w, b.h));
+  for (AnimationPlayer* plate : {c.Iplate, c.Hplate, c.Splate}) plate->SetTrigger("Open");
+  for (int frame = 0; frame < 60; ++frame) {
+    SCOPED_TRACE(frame);
+    Frame();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      ASSERT_EQ(Region(bands[i].x, bands[i].y, bands[i].w, bands[i].h), before[i]) << "band " << i;
+    Vec2 corners[4];
+    c.Iplate->WorldCorners(corners);
+    std::vector<std::uint8_t> plate = Region(
+        corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+    int white = 0;
+    for (std::size_t k = 0; k + 3 < plate.size(); k += 4)
+      white += plate[k] > 235 && plate[k + 1] > 235 && plate[k + 2] > 235;
+    ASSERT_EQ(white, 0);
+  }
+}
+
 }  // namespace
 }  // namespace keldrim::test

@@ -182,10 +182,21 @@ TEST(MainScene, PlatesOpenOnTheirTrigger) {
     auto& left = dynamic_cast<Image&>(Named(*scene, plate->Name() + "HalfL"));
     auto& right = dynamic_cast<Image&>(Named(*scene, plate->Name() + "HalfR"));
     const float leftX = left.Rect().x, rightX = right.Rect().x;
+    // The shutters slide under the plate's edges, not over the casing.
+    EXPECT_TRUE(plate->clipsChildren);
+    std::vector<std::pair<Image*, float>> alphas;
+    for (const auto& child : plate->Children())
+      if (auto* image = dynamic_cast<Image*>(child.get()))
+        alphas.push_back({image, image->GetColor().a});
     plate->SetTrigger("Open");
     EXPECT_EQ(plate->CurrentState(), "Open");
     EXPECT_TRUE(plate->IsRunning());
-    plate->Advance(kPlateOpenSeconds + 0.05f);
+    // Fading never makes a part more opaque than it was: a faint sheen must not flash.
+    for (int step = 0; step < 10; ++step) {
+      plate->Advance(kPlateOpenSeconds / 10);
+      for (auto [image, alpha] : alphas) ASSERT_LE(image->GetColor().a, alpha + 1e-6f);
+    }
+    plate->Advance(0.05f);
     // Each half has slid outwards by half the plate and faded out.
     EXPECT_LT(left.Rect().x, leftX - plate->Rect().w * 0.45f);
     EXPECT_GT(right.Rect().x, rightX + plate->Rect().w * 0.45f);

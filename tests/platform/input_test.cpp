@@ -290,6 +290,36 @@ TEST_F(InputTest, WheelScrollsTheLabelBoundToABar) {
   EXPECT_EQ(bar.Value(), 1);
 }
 
+TEST_F(InputTest, ANotchScrollsThreeLinesAndADragFollowsTheFinger) {
+  Scene& scene = *rig.runtime.CurrentScene();
+  auto& history = scene.Root().AddChild<Label>("history");
+  history.SetRect(0, 1200, 1000, 600);  // 12 rows of 48 at size 40
+  history.raycastTarget = true;
+  auto& bar = scene.Root().AddChild<ScrollBar>("bar");
+  bar.SetRect(1040, 1200, 40, 600);
+  // Short texts as well as long: a notch is three lines however long the text.
+  for (int lines : {20, 30, 400}) {
+    SCOPED_TRACE(lines);
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "line\n";
+    text.pop_back();
+    history.SetText(text);
+    history.BindScrollBar(&bar);
+    bar.SetValue(0);  // the end in view
+    const float hidden = static_cast<float>(lines - 12);
+    auto firstLine = [&] { return (1 - bar.Value()) * hidden; };
+    rig.runtime.PostWheel({500, 1500}, 1);
+    rig.driver.Step();
+    EXPECT_NEAR(firstLine(), hidden - 3, 1e-3);
+    // The finger moves down two rows: two earlier lines come into view.
+    rig.runtime.PostPointer(Action::Down, {500, 1500});
+    rig.runtime.PostPointer(Action::Move, {500, 1500 - 2 * 48});
+    rig.runtime.PostPointer(Action::Up, {500, 1500 - 2 * 48});
+    rig.driver.Step();
+    EXPECT_NEAR(firstLine(), hidden - 5, 1e-3);
+  }
+}
+
 TEST_F(InputTest, SceneChangeForgetsPointerAndFocus) {
   rig.runtime.PostPointer(Action::Down, {300, 440});
   rig.driver.Step();

@@ -27,6 +27,7 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/watched_web_client.h"
 #include "screens/menu_controller1.h"
 #include "tests/app/offline_main_scene.h"
 
@@ -86,6 +87,10 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
   services.store = &store;
   services.clock = &clock;
   services.random = &random;
+  OfflineWebClient offline;  // speech fails: the voice key gets its fault mark
+  WatchedWebClient web(offline);
+  services.web = &web;
+  services.webWatch = &web;
   Runtime runtime(services);
   RegisterOfflineMainScene(runtime);
   runtime.LoadScene("Main");
@@ -150,6 +155,35 @@ int Run(const std::filesystem::path& out, const std::filesystem::path& reference
       {"info", [&] { menu.ClickedInfo(); }},
       {"info-closed", [&] { menu.ClickedInfo(); }},
       {"more", [&] { menu.ClickedMore(); }},
+      {"long-names",
+       [&] {
+         menu.ClickedMore();
+         itc.sText->SetText(std::string(120, 'W'));
+         itc.locationText->SetText("The long gallery above the old east stair, second door");
+       }},
+      {"history-long-line",
+       [&] {
+         std::string name;
+         for (int i = 0; i < 300; ++i) name += "Attic" + std::to_string(i % 10) + "-";
+         itc.historyText->SetText("Session: " + name + "\nLocation: cellar" + std::string(1, '\0') +
+                                  "after the NUL\n***SYSTEM ON***\n");
+         menu.ClickedHistory();
+       }},
+      {"history-empty", [&] { itc.historyText->SetText(""); }},
+      {"world-names",
+       [&] {
+         menu.HideHistory();
+         itc.sText->SetText("\u591c\u306e\u89b3\u6e2c Attic");
+         itc.locationText->SetText(
+             "\u05ea\u05dc \u05d0\u05d1\u05d9\u05d1 / "
+             "\u0627\u0644\u0642\u0627\u0647\u0631\u0629");
+       }},
+      {"powered-on",
+       [&] {
+         menu.HideHistory();
+         itc.ClickedStart();
+       },
+       600},
   };
 
   std::filesystem::create_directories(out);

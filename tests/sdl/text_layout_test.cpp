@@ -58,5 +58,50 @@ TEST(TextLayout, UnwrappedAndEmptyLines) {
   EXPECT_FLOAT_EQ(rows[0].maxSize, 100);
 }
 
+// Rows of one run each at size 100 (10 units a byte); rows are 120 tall at spacing 1.2.
+std::vector<TextRow> Rows(const std::vector<std::string>& texts) {
+  std::vector<TextRow> rows;
+  for (const std::string& t : texts)
+    rows.push_back({{{t, 100}}, Measure(t, 100), t.empty() ? 100.0f : 100.0f});
+  return rows;
+}
+
+TEST(TextFit, CutsRowsToTheBoxWithAnEllipsis) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    float w, h;
+    std::vector<std::string> kept;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"fits", {"abc", "de"}, 50, 240, {"abc", "de"}, false},
+      {"a row too wide", {"abcdefghij"}, 55, 120, {"abcd~"}, true},
+      {"a trailing blank goes before the ellipsis", {"abc defgh"}, 55, 120, {"abc~"}, true},
+      {"rows below the box", {"abc", "def", "ghi"}, 100, 250, {"abc", "def~"}, true},
+      {"a box lower than one row keeps one", {"abc", "def"}, 100, 50, {"abc~"}, true},
+      {"nothing but the ellipsis fits", {"abcdef"}, 12, 120, {"~"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TextRow> rows = Rows(c.rows);
+    EXPECT_EQ(FitRows(rows, c.w, c.h, 1.2f, "~", Measure), c.cut);
+    EXPECT_EQ(Texts(rows), c.kept);
+    for (const TextRow& row : rows) EXPECT_FLOAT_EQ(row.width, Measure(Texts({row})[0], 100));
+  }
+}
+
+TEST(TextFit, CutsAcrossRunsOfOtherSizesAndKeepsCharactersWhole) {
+  // A small run that cannot keep even one character goes, and the cut moves into the
+  // run before it.
+  std::vector<TextRow> rows{{{{"abc", 100}, {"xyz", 50}}, 45, 100}};
+  EXPECT_TRUE(FitRows(rows, 38, 200, 1.2f, "~", Measure));
+  EXPECT_EQ(Texts(rows), (std::vector<std::string>{"ab~"}));
+  // Two-byte characters are never split.
+  rows = {{{{"\xC3\xA9\xC3\xA9\xC3\xA9", 100}}, 60, 100}};
+  FitRows(rows, 50, 200, 1.2f, "~", Measure);
+  EXPECT_EQ(Texts(rows), (std::vector<std::string>{"\xC3\xA9\xC3\xA9~"}));
+}
+
 }  // namespace
 }  // namespace keldrim::test
