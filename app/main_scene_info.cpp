@@ -22,11 +22,12 @@ constexpr const char* kInfo =
     "4.  Watch the display: the newest word is on the top line. Each word is also spoken.\n"
     "5.  Press HISTORY to read every session, word and time. CLEAR empties the log.\n"
     "\n"
-    "Knobs (drag up or down)\n"
+    "Knobs (press on a knob and move round its centre)\n"
     "SENS  the longest wait of a scan, from none up to 99 seconds\n"
     "VOL  the loudness of the spoken words\n"
     "ECHO  how much echo the voice carries\n"
     "\n"
+    "MIC plays the microphone live; press it again to stop.\n"
     "VOICE switches the speech on or off. The log is saved each time the receiver is "
     "switched off, when it is cleared and when the app is closed, and shown again at the "
     "next start.";
