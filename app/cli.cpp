@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+}  // namespace
+
 // "WxH" with both sides within what a window can be.
 std::string CheckWindowSize(const std::string& value, int* w, int* h) {
   std::size_t x = value.find_first_of("xX");
@@ -31,6 +33,8 @@ std::string CheckWindowSize(const std::string& value, int* w, int* h) {
   if (h) *h = height;
   return {};
 }
+
+namespace {
 
 // A host name or IPv4 address, or a bracketed IPv6 address, with an optional :port.
 std::string CheckHost(const std::string& value) {
@@ -153,10 +157,18 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
             return {};
           },
           ""));
-  app.add_option("--window", window, "Window size in pixels")
-      ->type_name("WxH")
-      ->check(CLI::Validator(
-          [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
+  std::string voice;
+  auto* voiceOpt =
+      app.add_option("--voice", voice, "Speech from the online endpoint or made on the device")
+          ->type_name("online|device")
+          ->check(CLI::IsMember({"online", "device"}));
+  auto* nightOpt =
+      app.add_flag("--night,!--day", out.night, "The panel in dim red on black (or not)");
+  auto* windowOpt =
+      app.add_option("--window", window, "Window size in pixels")
+          ->type_name("WxH")
+          ->check(CLI::Validator(
+              [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
 
   try {
     app.parse(argc, argv);
@@ -175,6 +187,8 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   }
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);
+  if (*voiceOpt) out.voice = *ParseVoice(voice);
+  out.givenOnCommandLine = {voiceOpt->count() > 0, nightOpt->count() > 0, windowOpt->count() > 0};
   return -1;
 }
 

@@ -12,10 +12,13 @@
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "app/user_settings.h"
 #include "platform/ads.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
+#include "platform/espeak/espeak_synthesizer.h"
 #include "platform/icu/icu_culture.h"
+#include "platform/inih/ini_settings_file.h"
 #include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/random.h"
@@ -25,6 +28,8 @@
 #include "platform/sdl/sdl_shell.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/voice_web_client.h"
+#include "platform/wav_or_mpeg_decoder.h"
 
 namespace {
 
@@ -46,12 +51,16 @@ class LazyWebClient final : public keldrim::WebClient {
   std::unique_ptr<keldrim::CurlWebClient> client_;
 };
 
-int RunApp(const keldrim::AppSettings& settings) {
+int RunApp(keldrim::AppSettings settings) {
   using namespace keldrim;
+  // The user's saved choices, under whatever the command line gave.
+  IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
+  UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
   std::string error;
   SdlOptions options;
   options.width = settings.windowWidth;
   options.height = settings.windowHeight;
+  options.night = settings.night;
   std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options, &error);
   if (!backend) {
     std::cerr << "keldrim-itc: " << error << "\n";
@@ -69,8 +78,14 @@ int RunApp(const keldrim::AppSettings& settings) {
     random.emplace();
   CurlWebSettings webSettings;
   webSettings.caFile = settings.caFile;
-  LazyWebClient web(webSettings);
-  Mpg123Decoder decoder;
+  LazyWebClient online(webSettings);
+  EspeakSynthesizer deviceVoice;
+  VoiceWebClient web(online, &deviceVoice);
+  web.SetVoice(settings.voice);
+  user.applyVoice = [&web](VoiceKind voice) { web.SetVoice(voice); };
+  user.applyNight = [&backend](bool night) { backend->SetNight(night); };
+  Mpg123Decoder mpeg;
+  WavOrMpegDecoder decoder(&mpeg);
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
@@ -88,6 +103,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   services.decoder = &decoder;
   services.ads = &ads;
   services.shell = &shell;
+  services.preferences = &user;
 
   int status = 0;
   {
@@ -110,6 +126,7 @@ int RunApp(const keldrim::AppSettings& settings) {
     }
   }
   device.Close();
+  if (int w = 0, h = 0; backend->WindowSize(w, h)) user.NoteWindowSize(w, h);
   return status;
 }
 

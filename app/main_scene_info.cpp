@@ -1,4 +1,6 @@
 // The information panel and the more menu.
+#include <string>
+
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
 
@@ -42,15 +44,35 @@ void BuildInfoPanels(MainSceneParts& p) {
   AddText(info, "infoText", kInfo, {44, 40, box.w - 88, box.h - 160}, PanelText(31, kPanelText))
       .SetWrap(true);
 
-  // ---- more menu: a small card above its key ----
-  const Box more{560, 470, 440, 300};
+  // ---- more menu: the app's tools, one key a row, the version at the foot ----
+  const Box more{560, 470, 440, 530};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();
   p.menu.moreMenu = &menu;
   AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
-  AddText(menu, "moreNote", "More tools will appear here in a coming update.",
-          {36, 40, more.w - 72, more.h - 150}, PanelText(28, kLegend))
-      .SetWrap(true);
+  // Row 0 (the top one) is the help link's.
+  auto row = [&](int i) {
+    return Box{36, more.h - 212 - 104 * static_cast<float>(i), more.w - 72, 88};
+  };
+  Preferences* prefs = p.scene.Svc().preferences;
+  auto voiceLegend = [prefs] {
+    return std::string("VOICE: ") + (prefs->Voice() == VoiceKind::Device ? "DEVICE" : "ONLINE");
+  };
+  auto nightLegend = [prefs] { return std::string("NIGHT: ") + (prefs->Night() ? "ON" : "OFF"); };
+  Button& voice = AddKey(menu, "moreVoice", voiceLegend(), row(1), DialogKey());
+  Label* voiceText = &p.scene.FindAs<Label>("moreVoiceLabel");
+  voice.onClick = [prefs, voiceText, voiceLegend] {
+    prefs->SetVoice(prefs->Voice() == VoiceKind::Device ? VoiceKind::Online : VoiceKind::Device);
+    voiceText->SetText(voiceLegend());
+  };
+  Button& night = AddKey(menu, "moreNight", nightLegend(), row(2), DialogKey());
+  Label* nightText = &p.scene.FindAs<Label>("moreNightLabel");
+  night.onClick = [prefs, nightText, nightLegend] {
+    prefs->SetNight(!prefs->Night());
+    nightText->SetText(nightLegend());
+  };
+  AddText(menu, "moreVersion", std::string("KELDRIM ITC ") + AppVersion(),
+          {36, 28, more.w - 72, 56}, PanelText(28, kLegend));
 }
 
 }  // namespace keldrim

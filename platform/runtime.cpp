@@ -38,6 +38,7 @@ Runtime::Runtime(Services services) : services_(std::move(services)) {
   FillWith<OfflineWebClient>(services_.web, fallbacks_);
   FillWith<LoggingAdSdk>(services_.ads, fallbacks_);
   FillWith<NullShell>(services_.shell, fallbacks_);
+  FillWith<MemoryPreferences>(services_.preferences, fallbacks_);
 }
 
 Runtime::~Runtime() {

@@ -29,7 +29,7 @@ class Runtime {
  public:
   // Null services are replaced by stand-ins owned by the runtime: the system wall
   // clock, a randomly seeded source, a memory store, an offline web client, no audio,
-  // no decoder, the logging ad SDK and a null shell.
+  // no decoder, the logging ad SDK, a null shell and preferences held in memory.
   explicit Runtime(Services services = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;

@@ -6,6 +6,7 @@
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/culture.h"
+#include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
@@ -19,10 +20,11 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  AudioOutput* audio = nullptr;      // null: silent
-  AudioDecoder* decoder = nullptr;   // null: nothing decodes
+  AudioOutput* audio = nullptr;     // null: silent
+  AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
+  Preferences* preferences = nullptr;  // voice and night panel
 };
 
 }  // namespace keldrim

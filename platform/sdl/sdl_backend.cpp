@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
@@ -29,6 +30,8 @@ class SdlBackendImpl final : public SdlBackend {
   bool SavePng(const std::string& path, std::string* error) override;
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
   Vec2 WindowToCanvas(int x, int y) const override;
+  void SetNight(bool on) override;
+  bool WindowSize(int& width, int& height) const override;
   int Run(Runtime& runtime, double quitAfterSeconds) override;
 
  private:
@@ -41,6 +44,7 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<ScenePainter> painter_;
+  std::unique_ptr<NightTint> night_;  // null: day
   CanvasView view_;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
@@ -52,6 +56,7 @@ class SdlBackendImpl final : public SdlBackend {
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
 SdlBackendImpl::~SdlBackendImpl() {
+  night_.reset();
   painter_.reset();
   texts_.reset();
   fonts_.reset();
@@ -95,6 +100,21 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   UpdateView();
+  SetNight(options.night);
+  return true;
+}
+
+void SdlBackendImpl::SetNight(bool on) {
+  if (on == (night_ != nullptr)) return;
+  night_ = on ? std::make_unique<NightTint>(renderer_) : nullptr;
+  exposed_ = true;  // every output pixel again, tinted or not
+}
+
+bool SdlBackendImpl::WindowSize(int& width, int& height) const {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
+    return false;
+  SDL_GetWindowSize(window_, &width, &height);
   return true;
 }
 
@@ -167,6 +187,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
       lastSceneCount_ = runtime.SceneHistory().size();
     }
     painter_->Paint(*scene, view_, force);
+    if (night_) night_->Apply(painter_->Replaced());
   } else {
     painter_->Reset();
     lastScene_ = nullptr;

@@ -16,6 +16,7 @@ struct SdlOptions {
   int width = 450;  // window size in screen points (9:16)
   int height = 800;
   std::string title = "KELDRIM ITC";
+  bool night = false;  // the night tint from the first frame
 };
 
 class SdlBackend {
@@ -38,6 +39,10 @@ class SdlBackend {
   // the current logical scaling; for tests that push SDL events.
   virtual void CanvasToWindow(Vec2 canvas, int& x, int& y) const = 0;
   virtual Vec2 WindowToCanvas(int x, int y) const = 0;
+  // The night panel: everything drawn from now on in dim red on black (night_tint.h).
+  virtual void SetNight(bool on) = 0;
+  // The window's size in screen points; false while it is full-screen or maximised.
+  virtual bool WindowSize(int& width, int& height) const = 0;
   // Frames 60 times a second until the window closes, runtime.Quit(), or `quitAfter`
   // real seconds (0: no limit); sleeps between frames, draws only on change.
   virtual int Run(Runtime& runtime, double quitAfterSeconds) = 0;

@@ -1,0 +1,180 @@
+// The device voice (espeak-ng on its own thread) behind the receiver's unchanged speech
+// steps: the main scene shows a word, the request is answered on the device with a WAV
+// body, decoded and played; the bench renders the mixer after every frame.
+//
+//   BM_DeviceVoice_ShownWordToFirstSample/<order>   shown word to the first non-zero
+//       sample out of the mixer (manual time), frames paced at 60 Hz. <order> 0: the
+//       runtime's pump as it stands on this branch (after the frame's steps); 1: the pump
+//       run before each frame's steps as well (the order in which a completion resumes
+//       its waiter in the same frame).
+//       counters: frames, answered_ms (shown word to answer seen by a pump)
+//   BM_DeviceVoice_FrameWhileSpeaking/<speech>   the receiver powered on, a word shown
+//       every two seconds, frames back to back; 0: speech off (baseline), 1: device voice.
+//       counters: worst_ms, p99_ms, mean_ms of one frame (runtime step + mixer render)
+//   BM_DeviceVoice_EveryVocabularyWord   all 1444 words shown and heard once each.
+//       counters: silent (words with no sound: must be 0), mean_ms and worst_ms shown
+//       word to first sample (order 1), shortest_s (shortest word heard)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/scene.h"
+#include "tests/speech/speech_rig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using keldrim::speech::SpeechRig;
+
+constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
+
+SpeechRig& DeviceRig() {
+  static SpeechRig* rig = [] {
+    keldrim::speech::SpeechRigOptions o;
+    o.ttsHost = "127.0.0.1:9";  // never reached: the device voice answers
+    o.deviceVoice = true;
+    o.renderEachFrame = false;
+    return new SpeechRig(o);
+  }();
+  return *rig;
+}
+
+struct Latency {
+  bool ok = false;
+  double total = 0, answered = 0;
+  int frames = 0;
+  double clipSeconds = 0;
+};
+
+// Shows `word` as an outcome of the word cycle would and steps paced frames until the
+// mixer's output carries a non-zero sample.
+Latency ShowWordUntilFirstSample(SpeechRig& rig, const std::string& word, bool pumpFirst) {
+  keldrim::ITCmod& itc = rig.Itc();
+  itc.history.clear();
+  itc.i1 = 1;
+  itc.w1 = word;
+  std::array<float, 64 * keldrim::AudioClip::kChannels> block{};
+  Latency l;
+  const auto start = Clock::now();
+  itc.SetWords();
+  const std::size_t request = rig.web.requests.size() - 1;
+  auto next = start;
+  const auto giveUp = start + std::chrono::seconds(10);
+  for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
+    next += std::chrono::duration_cast<Clock::duration>(kFrame);
+    std::this_thread::sleep_until(next);
+    if (pumpFirst) rig.web.Pump(rig.FrameCount());
+    rig.Step();
+    if (l.answered == 0 && rig.web.requests[request]->IsDone())
+      l.answered = std::chrono::duration<double>(Clock::now() - start).count();
+    while (!l.ok && rig.mixer.ActiveVoices() > 0) {
+      rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+      for (float v : block) l.ok = l.ok || v != 0.0f;
+    }
+    if (l.ok) l.total = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  if (itc._as->clip) l.clipSeconds = itc._as->clip->Seconds();
+  while (rig.mixer.ActiveVoices() > 0)
+    rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+  return l;
+}
+
+void BM_DeviceVoice_ShownWordToFirstSample(benchmark::State& state) {
+  SpeechRig& rig = DeviceRig();
+  const bool pumpFirst = state.range(0) == 1;
+  if (!ShowWordUntilFirstSample(rig, "together", pumpFirst).ok) {  // warm-up: voice ready
+    state.SkipWithError("the device voice never sounded");
+    return;
+  }
+  double frames = 0, answered = 0;
+  for (auto _ : state) {
+    Latency l = ShowWordUntilFirstSample(rig, "together", pumpFirst);
+    if (!l.ok) {
+      state.SkipWithError("the word never sounded");
+      return;
+    }
+    state.SetIterationTime(l.total);
+    frames += l.frames;
+    answered += l.answered;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames / n;
+  state.counters["answered_ms"] = 1e3 * answered / n;
+}
+
+void BM_DeviceVoice_FrameWhileSpeaking(benchmark::State& state) {
+  const bool speech = state.range(0) == 1;
+  keldrim::speech::SpeechRigOptions o;
+  o.ttsHost = "127.0.0.1:9";
+  o.deviceVoice = true;
+  SpeechRig rig(o);
+  keldrim::ITCmod& itc = rig.Itc();
+  if (!speech) itc.ClickedTTS();
+  const auto& words = keldrim::Vocabulary();
+  for (int i = 0; i < 40; ++i) rig.random.QueueWord(i * 31 % static_cast<int>(words.size()));
+  if (!rig.PowerOn()) {
+    state.SkipWithError("the receiver did not come on");
+    return;
+  }
+  std::vector<double> frames;
+  for (auto _ : state) {
+    frames.clear();
+    // 20 s of frames: ten words, each spoken while the frames go on.
+    for (int f = 0; f < 60 * 20; ++f) {
+      const auto t0 = Clock::now();
+      rig.Step();
+      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+  }
+  std::sort(frames.begin(), frames.end());
+  double sum = 0;
+  for (double f : frames) sum += f;
+  state.counters["worst_ms"] = frames.back();
+  state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+  state.counters["mean_ms"] = sum / static_cast<double>(frames.size());
+  state.counters["spoken"] = itc._as->OneShotCount();
+}
+
+void BM_DeviceVoice_EveryVocabularyWord(benchmark::State& state) {
+  SpeechRig& rig = DeviceRig();
+  for (auto _ : state) {
+    int silent = 0;
+    double sum = 0, worst = 0, shortest = 1e9;
+    for (const std::string& word : keldrim::Vocabulary()) {
+      Latency l = ShowWordUntilFirstSample(rig, word, true);
+      if (!l.ok || l.clipSeconds < 0.05) {
+        ++silent;
+        continue;
+      }
+      sum += l.total;
+      worst = std::max(worst, l.total);
+      shortest = std::min(shortest, l.clipSeconds);
+    }
+    const double heard = static_cast<double>(keldrim::Vocabulary().size() - silent);
+    state.counters["silent"] = silent;
+    state.counters["mean_ms"] = 1e3 * sum / std::max(1.0, heard);
+    state.counters["worst_ms"] = 1e3 * worst;
+    state.counters["shortest_s"] = shortest;
+  }
+}
+
+BENCHMARK(BM_DeviceVoice_ShownWordToFirstSample)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_DeviceVoice_FrameWhileSpeaking)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeviceVoice_EveryVocabularyWord)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
