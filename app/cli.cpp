@@ -161,9 +161,14 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   auto* voiceOpt =
       app.add_option("--voice", voice, "Speech from the online endpoint or made on the device")
           ->type_name("online|device")
-          ->check(CLI::IsMember({"online", "device"}));
-  auto* nightOpt =
-      app.add_flag("--night,!--day", out.night, "The panel in dim red on black (or not)");
+          ->check(CLI::Validator(
+              [](const std::string& v) -> std::string {
+                return ParseVoice(v) ? "" : "expected online or device: " + v;
+              },
+              ""));
+  bool day = false;
+  auto* nightOpt = app.add_flag("--night", out.night, "The panel in dim red on black");
+  auto* dayOpt = app.add_flag("--day", day, "The panel in its day colours (wins over --night)");
   auto* windowOpt =
       app.add_option("--window", window, "Window size in pixels")
           ->type_name("WxH")
@@ -188,7 +193,9 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);
   if (*voiceOpt) out.voice = *ParseVoice(voice);
-  out.givenOnCommandLine = {voiceOpt->count() > 0, nightOpt->count() > 0, windowOpt->count() > 0};
+  if (day) out.night = false;
+  out.givenOnCommandLine = {voiceOpt->count() > 0, nightOpt->count() + dayOpt->count() > 0,
+                            windowOpt->count() > 0};
   return -1;
 }
 
