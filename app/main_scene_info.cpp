@@ -27,7 +27,10 @@ constexpr const char* kInfo =
     "ECHO  how much echo the voice carries\n"
     "\n"
     "VOICE switches the speech on or off. The log is saved each time the receiver is "
-    "switched off, and shown again at the next start.";
+    "switched off, and shown again at the next start.\n"
+    "\n"
+    "MORE: VOICE speaks the words online or on this device (no network needed); NIGHT "
+    "draws the panel in dim red. Both are kept for the next start.";
 
 }  // namespace
 

@@ -210,5 +210,36 @@ TEST_F(NightPanel, PartsRedrawnAtNightEqualFreshNightDraws) {
   ExpectSameAsFreshDraw("day again");
 }
 
+TEST(NightBackend, StartsTintedWhenAskedAndReportsItsWindowSize) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SdlOptions options;
+  options.width = 360;
+  options.height = 640;
+  options.night = true;
+  std::string error;
+  auto backend = SdlBackend::Create(options, &error);
+  ASSERT_TRUE(backend) << error;
+  int w = 0, h = 0;
+  ASSERT_TRUE(backend->WindowSize(w, h));
+  EXPECT_EQ(w, 360);
+  EXPECT_EQ(h, 640);
+  Runtime runtime;
+  runtime.RegisterScene("Main",
+                        [](Runtime& rt) { return BuildMainScene(rt, AppSettings{}, false); });
+  runtime.LoadScene("Main");
+  runtime.Frame(1.0 / 60);
+  ASSERT_TRUE(backend->DrawIfNeeded(runtime));
+  Pixels p;
+  ASSERT_TRUE(backend->ReadPixels(p.rgba, p.w, p.h));
+  int lit = 0, coloured = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      lit += p.At(x, y).r > 60;
+      coloured += p.At(x, y).g != 0 || p.At(x, y).b != 0;
+    }
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(coloured, 0);
+}
+
 }  // namespace
 }  // namespace keldrim
