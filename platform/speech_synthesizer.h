@@ -1,6 +1,7 @@
 #pragma once
 // Speech made on the device. The work happens off the main thread: text goes in, PCM
-// comes out through TakeFinished, and no call blocks on a synthesis.
+// comes out through TakeFinished, and no call blocks on a synthesis. Nothing is logged
+// from the synthesis thread; the results say what happened.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct SynthesizedSpeech {
   int rate = 0;  // samples per second, mono
   std::vector<std::int16_t> samples;
   std::string error;  // what failed, empty when ok
+  bool cut = false;   // longer than the synthesiser's limit: the rest is missing
 };
 
 class SpeechSynthesizer {

@@ -92,6 +92,7 @@ void VoiceWebClient::Pump(std::uint64_t frame) {
     speaking_.erase(it);
     if (!request) continue;
     WebResult result;
+    if (speech.cut) Log::Warning("device voice: speech longer than its limit is cut off");
     if (speech.ok) {
       result.ok = true;
       result.status = 200;

@@ -10,8 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/log.h"
-
 namespace keldrim {
 namespace {
 
@@ -97,8 +95,7 @@ class Engine {
     std::string startError;
     int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
-      startError = "espeak-ng did not start (its voice data may be missing)";
-      Log::Warning("device voice: " + startError + "; it stays silent");
+      startError = "espeak-ng did not start (its voice data may be missing); no speech";
     } else {
       espeak_SetSynthCallback(OnSamples);
     }
@@ -137,7 +134,7 @@ class Engine {
       out.samples.clear();
       return;
     }
-    if (collector.cut) Log::Warning("device voice: speech longer than its limit is cut off");
+    out.cut = collector.cut;
     // Leading silence only delays the word.
     auto first =
         std::find_if(out.samples.begin(), out.samples.end(), [](std::int16_t s) { return s != 0; });

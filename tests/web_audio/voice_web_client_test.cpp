@@ -132,6 +132,23 @@ TEST(VoiceWebClient, DroppedRequestIsNeitherCompletedNorKept) {
   EXPECT_TRUE(kept->Result().ok);
 }
 
+TEST(EspeakSynthesizer, SpeechBeyondTheLimitIsCutWithAWarning) {
+  EspeakSynthesizer espeak({"en", 0.25});
+  CountingClient online;
+  VoiceWebClient client(online, &espeak);
+  client.SetVoice(VoiceKind::Device);
+  LogCapture log;
+  auto r = client.Get(TtsUrl("h", EncodeTtsWord("a sentence far longer than a quarter second")));
+  ASSERT_TRUE(PumpUntilDone(client, *r));
+  ASSERT_TRUE(r->Result().ok);
+  ClipPtr clip = DecodeWav(Bytes(r->Result().body));
+  ASSERT_TRUE(clip);
+  EXPECT_LE(clip->Seconds(), 0.25);
+  EXPECT_GT(clip->Seconds(), 0.1);
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_NE(log.Entries()[0].text.find("cut off"), std::string::npos);
+}
+
 TEST(EspeakSynthesizer, SynthesizersShareTheOneThreadAndGetOnlyTheirOwnSpeech) {
   EspeakSynthesizer first;
   CountingClient online;
