@@ -4,9 +4,9 @@
 //
 //   BM_DeviceVoice_ShownWordToFirstSample/<order>   shown word to the first non-zero
 //       sample out of the mixer (manual time), frames paced at 60 Hz. <order> 0: the
-//       runtime's pump as it stands on this branch (after the frame's steps); 1: the pump
-//       run before each frame's steps as well (the order in which a completion resumes
-//       its waiter in the same frame).
+//       runtime's pump as it stands (after the frame's steps: an answer seen there resumes
+//       its waiter a frame later); 1: the web client pumped before each frame's steps as
+//       well, as a runtime that pumps at the start of the frame does.
 //       counters: frames, answered_ms (shown word to answer seen by a pump)
 //   BM_DeviceVoice_FrameWhileSpeaking/<speech>   the receiver powered on, a word shown
 //       every two seconds, frames back to back; 0: speech off (baseline), 1: device voice.
@@ -24,15 +24,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/speech/shown_word.h"
 #include "platform/scene.h"
 #include "tests/speech/speech_rig.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using keldrim::bench::FirstSample;
+using keldrim::bench::ShowWordUntilFirstSample;
 using keldrim::speech::SpeechRig;
-
-constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
 
 SpeechRig& DeviceRig() {
   static SpeechRig* rig = [] {
@@ -45,56 +46,16 @@ SpeechRig& DeviceRig() {
   return *rig;
 }
 
-struct Latency {
-  bool ok = false;
-  double total = 0, answered = 0;
-  int frames = 0;
-  double clipSeconds = 0;
-};
-
-// Shows `word` as an outcome of the word cycle would and steps paced frames until the
-// mixer's output carries a non-zero sample.
-Latency ShowWordUntilFirstSample(SpeechRig& rig, const std::string& word, bool pumpFirst) {
-  keldrim::ITCmod& itc = rig.Itc();
-  itc.history.clear();
-  itc.i1 = 1;
-  itc.w1 = word;
-  std::array<float, 64 * keldrim::AudioClip::kChannels> block{};
-  Latency l;
-  const auto start = Clock::now();
-  itc.SetWords();
-  const std::size_t request = rig.web.requests.size() - 1;
-  auto next = start;
-  const auto giveUp = start + std::chrono::seconds(10);
-  for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
-    next += std::chrono::duration_cast<Clock::duration>(kFrame);
-    std::this_thread::sleep_until(next);
-    if (pumpFirst) rig.web.Pump(rig.FrameCount());
-    rig.Step();
-    if (l.answered == 0 && rig.web.requests[request]->IsDone())
-      l.answered = std::chrono::duration<double>(Clock::now() - start).count();
-    while (!l.ok && rig.mixer.ActiveVoices() > 0) {
-      rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
-      for (float v : block) l.ok = l.ok || v != 0.0f;
-    }
-    if (l.ok) l.total = std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  if (itc._as->clip) l.clipSeconds = itc._as->clip->Seconds();
-  while (rig.mixer.ActiveVoices() > 0)
-    rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
-  return l;
-}
-
 void BM_DeviceVoice_ShownWordToFirstSample(benchmark::State& state) {
   SpeechRig& rig = DeviceRig();
   const bool pumpFirst = state.range(0) == 1;
-  if (!ShowWordUntilFirstSample(rig, "together", pumpFirst).ok) {  // warm-up: voice ready
+  if (!ShowWordUntilFirstSample(rig, "together", {true, pumpFirst}).ok) {  // warm-up: voice ready
     state.SkipWithError("the device voice never sounded");
     return;
   }
   double frames = 0, answered = 0;
   for (auto _ : state) {
-    Latency l = ShowWordUntilFirstSample(rig, "together", pumpFirst);
+    FirstSample l = ShowWordUntilFirstSample(rig, "together", {true, pumpFirst});
     if (!l.ok) {
       state.SkipWithError("the word never sounded");
       return;
@@ -147,7 +108,7 @@ void BM_DeviceVoice_EveryVocabularyWord(benchmark::State& state) {
     int silent = 0;
     double sum = 0, worst = 0, shortest = 1e9;
     for (const std::string& word : keldrim::Vocabulary()) {
-      Latency l = ShowWordUntilFirstSample(rig, word, true);
+      FirstSample l = ShowWordUntilFirstSample(rig, word, {true, true});
       if (!l.ok || l.clipSeconds < 0.05) {
         ++silent;
         continue;
