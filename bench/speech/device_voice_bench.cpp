@@ -7,7 +7,7 @@
 //       runtime's pump as it stands (after the frame's steps: an answer seen there resumes
 //       its waiter a frame later); 1: the web client pumped before each frame's steps as
 //       well, as a runtime that pumps at the start of the frame does.
-//       counters: frames, answered_ms (shown word to answer seen by a pump)
+//       counters: frames, answered_ms (shown word to answer seen by a pump), after_ms
 //   BM_DeviceVoice_FrameWhileSpeaking/<speech>   the receiver powered on, a word shown
 //       every two seconds, frames back to back; 0: speech off (baseline), 1: device voice.
 //       counters: worst_ms, p99_ms, mean_ms of one frame (runtime step + mixer render)
@@ -33,6 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using keldrim::bench::FirstSample;
 using keldrim::bench::ShowWordUntilFirstSample;
+using keldrim::bench::TimeShownWord;
 using keldrim::speech::SpeechRig;
 
 SpeechRig& DeviceRig() {
@@ -53,20 +54,7 @@ void BM_DeviceVoice_ShownWordToFirstSample(benchmark::State& state) {
     state.SkipWithError("the device voice never sounded");
     return;
   }
-  double frames = 0, answered = 0;
-  for (auto _ : state) {
-    FirstSample l = ShowWordUntilFirstSample(rig, "together", {true, pumpFirst});
-    if (!l.ok) {
-      state.SkipWithError("the word never sounded");
-      return;
-    }
-    state.SetIterationTime(l.total);
-    frames += l.frames;
-    answered += l.answered;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["frames"] = frames / n;
-  state.counters["answered_ms"] = 1e3 * answered / n;
+  TimeShownWord(state, rig, "together", {true, pumpFirst});
 }
 
 void BM_DeviceVoice_FrameWhileSpeaking(benchmark::State& state) {

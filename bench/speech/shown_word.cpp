@@ -47,4 +47,25 @@ FirstSample ShowWordUntilFirstSample(speech::SpeechRig& rig, const std::string& 
   return l;
 }
 
+bool TimeShownWord(benchmark::State& state, speech::SpeechRig& rig, const std::string& word,
+                   Pacing pacing) {
+  double frames = 0, answered = 0, after = 0;
+  for (auto _ : state) {
+    FirstSample l = ShowWordUntilFirstSample(rig, word, pacing);
+    if (!l.ok) {
+      state.SkipWithError("the word never sounded");
+      return false;
+    }
+    state.SetIterationTime(l.total);
+    frames += l.frames;
+    answered += l.answered;
+    after += l.total - l.answered;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames / n;
+  state.counters["answered_ms"] = 1e3 * answered / n;
+  state.counters["after_ms"] = 1e3 * after / n;
+  return true;
+}
+
 }  // namespace keldrim::bench

@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the speech benchmarks: a word shown on the display as an outcome of the word
 // cycle would, timed to the first non-zero sample out of the mixer.
+#include <benchmark/benchmark.h>
+
 #include <string>
 
 #include "tests/speech/speech_rig.h"
@@ -25,5 +27,11 @@ struct Pacing {
 // Steps frames until the word sounds (at most ten seconds), then plays it out of the mixer.
 FirstSample ShowWordUntilFirstSample(speech::SpeechRig& rig, const std::string& word,
                                      Pacing pacing);
+
+// Times `word` shown again and again (manual time: shown word to first sample), with the
+// counters frames, answered_ms and after_ms (answer seen to first sample). False (and the
+// run skipped with an error) when the word once did not sound.
+bool TimeShownWord(benchmark::State& state, speech::SpeechRig& rig, const std::string& word,
+                   Pacing pacing);
 
 }  // namespace keldrim::bench

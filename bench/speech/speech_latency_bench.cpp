@@ -24,8 +24,8 @@
 
 namespace {
 
-using keldrim::bench::FirstSample;
 using keldrim::bench::ShowWordUntilFirstSample;
+using keldrim::bench::TimeShownWord;
 using keldrim::speech::SpeechRig;
 
 constexpr const char* kWord = "together";
@@ -61,22 +61,7 @@ void ShownWordToFirstSample(benchmark::State& state, bool paced) {
     state.SkipWithError(e.error.c_str());
     return;
   }
-  double frames = 0, answered = 0, after = 0;
-  for (auto _ : state) {
-    FirstSample l = ShowWordUntilFirstSample(*e.rig, kWord, {paced});
-    if (!l.ok) {
-      state.SkipWithError("the word never sounded");
-      return;
-    }
-    state.SetIterationTime(l.total);
-    frames += l.frames;
-    answered += l.answered;
-    after += l.total - l.answered;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["frames"] = frames / n;
-  state.counters["answered_ms"] = 1e3 * answered / n;
-  state.counters["after_ms"] = 1e3 * after / n;
+  if (!TimeShownWord(state, *e.rig, kWord, {paced})) return;
   state.counters["connections"] = static_cast<double>(e.server.ConnectionsUsed());
 }
 

@@ -21,6 +21,7 @@
 #include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/common/temp_dir.h"
+#include "tests/sdl/sdl_test_support.h"
 
 namespace keldrim {
 namespace {
@@ -40,13 +41,8 @@ struct Pixels {
 class NightPanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SdlOptions options;
-    options.width = 540;
-    options.height = 960;
-    std::string error;
-    backend = SdlBackend::Create(options, &error);
-    ASSERT_TRUE(backend) << error;
+    backend = testing::OpenBackend(540, 960);
+    ASSERT_TRUE(backend);
     user = std::make_unique<UserSettings>(file, SettingValues{}, AppSettings{});
     user->applyNight = [this](bool night) { backend->SetNight(night); };
     Services s;
@@ -54,11 +50,9 @@ class NightPanel : public ::testing::Test {
     s.random = &random;
     s.preferences = user.get();
     runtime = std::make_unique<Runtime>(s);
-    runtime->RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    AppSettings settings;
+    settings.ttsHost = "127.0.0.1:9";  // nothing listens: no word is spoken here
+    RegisterScenes(*runtime, settings);
     runtime->LoadScene("Main");
     Frame();
   }
@@ -224,8 +218,7 @@ TEST(NightBackend, StartsTintedWhenAskedAndReportsItsWindowSize) {
   EXPECT_EQ(w, 360);
   EXPECT_EQ(h, 640);
   Runtime runtime;
-  runtime.RegisterScene("Main",
-                        [](Runtime& rt) { return BuildMainScene(rt, AppSettings{}, false); });
+  RegisterScenes(runtime, AppSettings{});
   runtime.LoadScene("Main");
   runtime.Frame(1.0 / 60);
   ASSERT_TRUE(backend->DrawIfNeeded(runtime));
