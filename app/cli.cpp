@@ -15,6 +15,8 @@ constexpr int kUsageError = 2;
 // The largest window side taken: a 4096x4096 canvas already needs 64 MB per frame buffer.
 constexpr int kMaxWindowSide = 4096;
 
+}  // namespace
+
 // "WxH" with both sides within what a window can be.
 std::string CheckWindowSize(const std::string& value, int* w, int* h) {
   std::size_t x = value.find_first_of("xX");
@@ -35,6 +37,8 @@ std::string CheckWindowSize(const std::string& value, int* w, int* h) {
   if (h) *h = height;
   return {};
 }
+
+namespace {
 
 // A host name or IPv4 address, or a bracketed IPv6 address, with an optional :port.
 std::string CheckHost(const std::string& value) {
@@ -167,10 +171,23 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
             return {};
           },
           ""));
-  app.add_option("--window", window, "Window size in pixels")
-      ->type_name("WxH")
-      ->check(CLI::Validator(
-          [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
+  std::string voice;
+  auto* voiceOpt =
+      app.add_option("--voice", voice, "Speech from the online endpoint or made on the device")
+          ->type_name("online|device")
+          ->check(CLI::Validator(
+              [](const std::string& v) -> std::string {
+                return ParseVoice(v) ? "" : "expected online or device: " + v;
+              },
+              ""));
+  bool day = false;
+  auto* nightOpt = app.add_flag("--night", out.night, "The panel in dim red on black");
+  auto* dayOpt = app.add_flag("--day", day, "The panel in its day colours (wins over --night)");
+  auto* windowOpt =
+      app.add_option("--window", window, "Window size in pixels")
+          ->type_name("WxH")
+          ->check(CLI::Validator(
+              [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
 
   try {
     app.parse(argc, argv);
@@ -189,6 +206,10 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   }
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);
+  if (*voiceOpt) out.voice = *ParseVoice(voice);
+  if (day) out.night = false;
+  out.givenOnCommandLine = {voiceOpt->count() > 0, nightOpt->count() + dayOpt->count() > 0,
+                            windowOpt->count() > 0};
   return -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the app binary.
 #include <iosfwd>
+#include <string>
 
 #include "app/settings.h"
 
@@ -12,5 +13,9 @@ namespace keldrim {
 int ParseCommandLine(int argc, char** argv, AppSettings& out);
 int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& message,
                      std::ostream& error);
+
+// "WxH" within the sides a window can have: empty and *w, *h set (when given), else what
+// is wrong. The settings file's window size is read with it too.
+std::string CheckWindowSize(const std::string& value, int* w, int* h);
 
 }  // namespace keldrim

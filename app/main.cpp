@@ -12,10 +12,13 @@
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "app/user_settings.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
+#include "platform/espeak/espeak_synthesizer.h"
 #include "platform/icu/icu_culture.h"
+#include "platform/inih/ini_settings_file.h"
 #include "platform/log.h"
 #include "platform/log_file.h"
 #include "platform/mpg123/mpg123_decoder.h"
@@ -30,6 +33,8 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/watched_web_client.h"
+#include "platform/voice_web_client.h"
+#include "platform/wav_or_mpeg_decoder.h"
 
 namespace {
 
@@ -74,16 +79,20 @@ class AppLog {
   keldrim::Log::Sink previous_;
 };
 
-int RunApp(const keldrim::AppSettings& settings) {
+int RunApp(keldrim::AppSettings settings) {
   using namespace keldrim;
   std::filesystem::path dataDir =
       settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
   AppLog log(dataDir, settings.verbose);
+  // The user's saved choices, under whatever the command line gave.
+  IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
+  UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
   std::string error;
   HouseAdSdk ads;  // before the window, which draws it
   SdlOptions options;
   options.width = settings.windowWidth;
   options.height = settings.windowHeight;
+  options.night = settings.night;
   std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options, &error);
   if (!backend) {
     std::cerr << "keldrim-itc: " << error << "\n";
@@ -100,9 +109,15 @@ int RunApp(const keldrim::AppSettings& settings) {
     random.emplace();
   CurlWebSettings webSettings;
   webSettings.caFile = settings.caFile;
-  LazyWebClient web(webSettings);
-  WatchedWebClient watchedWeb(web);  // the panel marks a failing speech link
-  Mpg123Decoder decoder;
+  LazyWebClient online(webSettings);
+  EspeakSynthesizer deviceVoice;
+  VoiceWebClient voiceWeb(online, &deviceVoice);
+  voiceWeb.SetVoice(settings.voice);
+  user.applyVoice = [&voiceWeb](VoiceKind voice) { voiceWeb.SetVoice(voice); };
+  user.applyNight = [&backend](bool night) { backend->SetNight(night); };
+  WatchedWebClient watchedWeb(voiceWeb);  // the panel marks a failing speech link
+  Mpg123Decoder mpeg;
+  WavOrMpegDecoder decoder(&mpeg);
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
@@ -124,6 +139,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   services.shell = &shell;
   services.battery = &battery;
   services.microphone = &microphone;
+  services.preferences = &user;
 
   int status = 0;
   {
@@ -146,6 +162,7 @@ int RunApp(const keldrim::AppSettings& settings) {
     }
   }
   device.Close();
+  if (int w = 0, h = 0; backend->WindowSize(w, h)) user.NoteWindowSize(w, h);
   return status;
 }
 

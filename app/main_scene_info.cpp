@@ -30,7 +30,11 @@ constexpr const char* kInfo =
     "MIC plays the microphone live; press it again to stop.\n"
     "VOICE switches the speech on or off. The log is saved each time the receiver is "
     "switched off, when it is cleared and when the app is closed, and shown again at the "
-    "next start.";
+    "next start.\n"
+    "\n"
+    "MORE: VOICE speaks the words online or on this device (no network needed); NIGHT "
+    "draws the panel in dim red. Both are kept for the next start. HELP PAGE opens the "
+    "app's help in the system browser.";
 
 // A key that opens the link address in the system browser.
 void AddLinkKey(Element& parent, const std::string& name, Box box, const std::string& url) {
@@ -57,13 +61,35 @@ void BuildInfoPanels(MainSceneParts& p) {
       .SetWrap(true);
   AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
 
-  // ---- more menu: a small card above its key ----
-  const Box more{560, 470, 440, 300};
+  // ---- more menu: the app's tools, one key a row, the version at the foot ----
+  const Box more{560, 470, 440, 530};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();
   p.menu.moreMenu = &menu;
   AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
-  AddLinkKey(menu, "moreLink", {36, 60, more.w - 72, 88}, p.settings.linkUrl);
+  auto row = [&](int i) {
+    return Box{36, more.h - 212 - 104 * static_cast<float>(i), more.w - 72, 88};
+  };
+  AddLinkKey(menu, "moreLink", row(0), p.settings.linkUrl);
+  Preferences* prefs = p.scene.Svc().preferences;
+  auto voiceLegend = [prefs] {
+    return std::string("VOICE: ") + (prefs->Voice() == VoiceKind::Device ? "DEVICE" : "ONLINE");
+  };
+  auto nightLegend = [prefs] { return std::string("NIGHT: ") + (prefs->Night() ? "ON" : "OFF"); };
+  Button& voice = AddKey(menu, "moreVoice", voiceLegend(), row(1), DialogKey());
+  Label* voiceText = &p.scene.FindAs<Label>("moreVoiceLabel");
+  voice.onClick = [prefs, voiceText, voiceLegend] {
+    prefs->SetVoice(prefs->Voice() == VoiceKind::Device ? VoiceKind::Online : VoiceKind::Device);
+    voiceText->SetText(voiceLegend());
+  };
+  Button& night = AddKey(menu, "moreNight", nightLegend(), row(2), DialogKey());
+  Label* nightText = &p.scene.FindAs<Label>("moreNightLabel");
+  night.onClick = [prefs, nightText, nightLegend] {
+    prefs->SetNight(!prefs->Night());
+    nightText->SetText(nightLegend());
+  };
+  AddText(menu, "moreVersion", std::string("KELDRIM ITC ") + AppVersion(),
+          {36, 28, more.w - 72, 56}, PanelText(28, kLegend));
 }
 
 }  // namespace keldrim

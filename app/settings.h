@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/preferences.h"
+
 namespace keldrim {
 
 struct AppSettings {
@@ -28,6 +30,12 @@ struct AppSettings {
   int windowWidth = 450;
   int windowHeight = 800;
   bool verbose = false;         // the debug log on the terminal too, not only in its file
+  // User settings: the settings file's values, overridden by the flags.
+  VoiceKind voice = VoiceKind::Online;
+  bool night = false;
+  struct Given {
+    bool voice = false, night = false, window = false;
+  } givenOnCommandLine;
 };
 
 // The compiled-in defaults.

@@ -40,6 +40,7 @@ Runtime::Runtime(Services services) : services_(std::move(services)) {
   FillWith<NullShell>(services_.shell, fallbacks_);
   FillWith<FixedBattery>(services_.battery, fallbacks_);
   FillWith<NoMicrophone>(services_.microphone, fallbacks_);
+  FillWith<MemoryPreferences>(services_.preferences, fallbacks_);
 }
 
 Runtime::~Runtime() {

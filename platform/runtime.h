@@ -31,7 +31,8 @@ class Runtime {
  public:
   // Null services are replaced by stand-ins owned by the runtime: the system wall
   // clock, a randomly seeded source, a memory store, an offline web client, no audio,
-  // no decoder, the logging ad SDK, a null shell, mains power and no microphone.
+  // no decoder, the logging ad SDK, a null shell, mains power, no microphone and
+  // preferences held in memory.
   explicit Runtime(Services services = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;

@@ -8,6 +8,7 @@
 #include "platform/battery.h"
 #include "platform/culture.h"
 #include "platform/microphone.h"
+#include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/store.h"
@@ -30,6 +31,7 @@ struct Services {
   SystemShell* shell = nullptr;
   BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
   Microphone* microphone = nullptr;  // null: no capture device
+  Preferences* preferences = nullptr;  // voice and night panel
 };
 
 }  // namespace keldrim

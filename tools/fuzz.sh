@@ -19,6 +19,7 @@ if [ ! -d "$corpus" ]; then
     echo "$word" > "$work/w.txt"
     espeak-ng -w "$work/w.wav" -f "$work/w.txt"
     # Three mix bytes, then the body.
+    { printf '\x80\x40\xff'; cat "$work/w.wav"; } > "$corpus/$word-wav"
     lame --quiet "$work/w.wav" "$work/w.mp3"
     { printf '\x80\x40\xff'; cat "$work/w.mp3"; } > "$corpus/$word-22k"
     lame --quiet --resample 44.1 "$work/w.wav" "$work/w.mp3"

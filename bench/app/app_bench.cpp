@@ -57,16 +57,17 @@ BENCHMARK(BM_LoadingSceneFrame)->Unit(benchmark::kMillisecond);
 void BM_LoadingSceneTickOnly(benchmark::State& state) { LoadingSceneFrames(state, false); }
 BENCHMARK(BM_LoadingSceneTickOnly)->Unit(benchmark::kMicrosecond);
 
-// A full draw of the main scene.
+// A full draw of the main scene; /1 through the night tint.
 void BM_MainSceneDraw(benchmark::State& state) {
   auto backend = OpenBackend();
+  backend->SetNight(state.range(0) == 1);
   Runtime runtime;
   RegisterScenes(runtime, DefaultSettings());
   runtime.LoadScene("Main");
   runtime.Frame(kDt);
   for (auto _ : state) backend->DrawIfNeeded(runtime, true);
 }
-BENCHMARK(BM_MainSceneDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainSceneDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Scrolling a label of 100000 lines: one bar move and one draw.
 void BM_ScrollHugeLabel(benchmark::State& state) {

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/pcm_convert.h"
 
 namespace keldrim {
 namespace {
-
-constexpr int kOutRate = AudioClip::kRate;
 
 struct HandleDeleter {
   void operator()(mpg123_handle* h) const {
@@ -54,44 +53,8 @@ bool AllowFormats(mpg123_handle* h, int encoding) {
 
 float Sanitize(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
-// Frames `segment` becomes at the mixer's rate.
-std::size_t ConvertedFrames(const Segment& segment) {
-  const std::size_t inFrames = segment.samples.size() / static_cast<std::size_t>(segment.channels);
-  if (inFrames == 0) return 0;
-  if (segment.rate == kOutRate) return inFrames;
-  const double step = static_cast<double>(segment.rate) / kOutRate;
-  return static_cast<std::size_t>(std::floor(static_cast<double>(inFrames - 1) / step)) + 1;
-}
-
-// Appends `segment` to `out` (44100 Hz stereo), resampling linearly and doubling mono.
-void AppendConverted(const Segment& segment, std::vector<float>& out) {
-  const std::size_t ch = static_cast<std::size_t>(segment.channels);
-  const std::size_t inFrames = segment.samples.size() / ch;
-  const std::size_t outFrames = ConvertedFrames(segment);
-  if (outFrames == 0) return;
-  const float* in = segment.samples.data();
-  const std::size_t right = ch - 1;  // mono: both channels read the one sample
-  std::size_t offset = out.size();
-  out.resize(offset + outFrames * 2);
-  float* dst = out.data() + offset;
-  if (segment.rate == kOutRate) {
-    for (std::size_t f = 0; f < inFrames; ++f) {
-      dst[2 * f] = in[f * ch];
-      dst[2 * f + 1] = in[f * ch + right];
-    }
-    return;
-  }
-  const double step = static_cast<double>(segment.rate) / kOutRate;
-  for (std::size_t i = 0; i < outFrames; ++i) {
-    double pos = static_cast<double>(i) * step;
-    auto a = static_cast<std::size_t>(pos);
-    std::size_t b = std::min(a + 1, inFrames - 1);
-    auto t = static_cast<float>(pos - static_cast<double>(a));
-    float l0 = in[a * ch];
-    float r0 = in[a * ch + right];
-    dst[2 * i] = l0 + (in[b * ch] - l0) * t;
-    dst[2 * i + 1] = r0 + (in[b * ch + right] - r0) * t;
-  }
+std::size_t ConvertedFrames(const Segment& s) {
+  return FramesAtMixerRate(s.rate, s.samples.size() / static_cast<std::size_t>(s.channels));
 }
 
 }  // namespace
@@ -190,7 +153,10 @@ ClipPtr Mpg123Decoder::DecodeMpeg(std::span<const std::uint8_t> bytes) {
   std::size_t total = 0;
   for (const Segment& s : segments) total += ConvertedFrames(s);
   clip->samples.reserve(total * AudioClip::kChannels);
-  for (const Segment& s : segments) AppendConverted(s, clip->samples);
+  for (const Segment& s : segments) {
+    AppendAtMixerRate(s.samples.data(), s.samples.size() / static_cast<std::size_t>(s.channels),
+                      s.rate, s.channels, clip->samples);
+  }
   if (clip->Seconds() < kMinClipSeconds) {
     Log::Warning("audio: a body of " + std::to_string(bytes.size()) +
                  " bytes holds no MPEG audio; no sound");

@@ -149,13 +149,17 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
     SDL_SetRenderTarget(renderer_, nullptr);
     // The software renderer keeps the output's pixels between presents, so only what was
     // drawn again needs copying once the whole frame went there.
-    if (full || !outputInSync_) {
+    const bool whole = full || !outputInSync_;
+    if (whole) {
       SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     } else {
       for (const SDL_Rect& r : regions_) SDL_RenderCopy(renderer_, frame_, &r, &r);
     }
+    replaced_ = whole ? std::vector<SDL_Rect>{{0, 0, frameW_, frameH_}} : regions_;
     frameValid_ = true;
     outputInSync_ = true;
+  } else {
+    replaced_ = {{0, 0, view.OutputWidth(), view.OutputHeight()}};
   }
 }
 

@@ -43,6 +43,8 @@ class ScenePainter {
   void Reset();
   // The output lost its pixels (window exposed): the next paint copies the whole kept frame.
   void OutputLost() { outputInSync_ = false; }
+  // The output pixels the last paint replaced.
+  const std::vector<SDL_Rect>& Replaced() const { return replaced_; }
 
   // An element's local space (origin at its lower-left corner, unrotated axes).
   struct Frame {
@@ -117,6 +119,7 @@ class ScenePainter {
   std::vector<Drawing*> order_;  // this paint's drawings, in drawing order
   std::vector<SDL_Rect> dirty_;
   std::vector<SDL_Rect> regions_;  // drawn by the last paint that was not full
+  std::vector<SDL_Rect> replaced_;
   std::vector<SDL_Rect> later_;
   std::vector<std::pair<std::size_t, SDL_Rect>> covers_;  // opaque areas by drawing index
 

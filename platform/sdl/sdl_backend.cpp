@@ -11,6 +11,7 @@
 #include "platform/quit_signals.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
@@ -32,6 +33,8 @@ class SdlBackendImpl final : public SdlBackend {
   bool SavePng(const std::string& path, std::string* error) override;
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
   Vec2 WindowToCanvas(int x, int y) const override;
+  void SetNight(bool on) override;
+  bool WindowSize(int& width, int& height) const override;
   int Run(Runtime& runtime, double quitAfterSeconds) override;
   void SetAdDisplay(AdDisplay* display) override { ads_->SetDisplay(display); }
 
@@ -48,6 +51,7 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<ScenePainter> painter_;
   std::unique_ptr<AdOverlay> ads_;
+  std::unique_ptr<NightTint> night_;  // null: day
   CanvasView view_;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
@@ -84,6 +88,7 @@ void FitToDisplay(int& w, int& h) {
 
 SdlBackendImpl::~SdlBackendImpl() {
   ads_.reset();
+  night_.reset();
   painter_.reset();
   texts_.reset();
   fonts_.reset();
@@ -137,6 +142,21 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   UpdateView();
+  SetNight(options.night);
+  return true;
+}
+
+void SdlBackendImpl::SetNight(bool on) {
+  if (on == (night_ != nullptr)) return;
+  night_ = on ? std::make_unique<NightTint>(renderer_) : nullptr;
+  exposed_ = true;  // every output pixel again, tinted or not
+}
+
+bool SdlBackendImpl::WindowSize(int& width, int& height) const {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
+    return false;
+  SDL_GetWindowSize(window_, &width, &height);
   return true;
 }
 
@@ -234,6 +254,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
       lastSceneCount_ = runtime.SceneHistory().size();
     }
     painter_->Paint(*scene, view_, force);
+    if (night_) night_->Apply(painter_->Replaced());
   } else {
     painter_->Reset();
     lastScene_ = nullptr;

@@ -17,6 +17,7 @@ struct SdlOptions {
   int width = 450;  // window size in screen points (9:16)
   int height = 800;
   std::string title = "KELDRIM ITC";
+  bool night = false;  // the night tint from the first frame
 };
 
 class SdlBackend {
@@ -42,6 +43,10 @@ class SdlBackend {
   // The ads to draw above the scene (null: none); the display must outlive the backend
   // or be unset first.
   virtual void SetAdDisplay(AdDisplay* display) = 0;
+  // The night panel: everything drawn from now on in dim red on black (night_tint.h).
+  virtual void SetNight(bool on) = 0;
+  // The window's size in screen points; false while it is full-screen or maximised.
+  virtual bool WindowSize(int& width, int& height) const = 0;
   // Frames 60 times a second until the window closes (or SDL quits, Ctrl+Q, SIGINT or
   // SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); sleeps between
   // frames, draws only on change. Ends with runtime.EndRun() in every case.

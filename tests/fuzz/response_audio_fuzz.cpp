@@ -10,6 +10,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/wav_or_mpeg_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool quiet = [] {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::span<const std::uint8_t> body(data + used, size - used);
 
-  static keldrim::Mpg123Decoder decoder;
+  static keldrim::Mpg123Decoder mpeg;
+  static keldrim::WavOrMpegDecoder decoder(&mpeg);
   keldrim::ClipPtr clip = decoder.DecodeMpeg(body);
   if (clip && clip->Frames() * keldrim::AudioClip::kChannels != clip->samples.size()) std::abort();
 

@@ -157,6 +157,8 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--tts-host", "bad host"},
       {"--tts-host", "host:"},
       {"--culture", "en US"},
+      {"--voice", "loud"},
+      {"--voice"},
   };
   for (const auto& args : cases) {
     Parsed p = Parse(args);

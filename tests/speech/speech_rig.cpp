@@ -40,11 +40,12 @@ bool RecordingWebClient::AllDone() const {
 }
 
 SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), curl(options.web) {
+  if (options.deviceVoice) voice.SetVoice(VoiceKind::Device);
   Services services;
   services.random = &random;
   services.web = &web;
   services.audio = &mixer;
-  services.decoder = &decoder;
+  services.decoder = &speechDecoder;
   runtime_ = std::make_unique<Runtime>(services);
   driver_ = std::make_unique<FrameDriver>(*runtime_, kFrameSeconds);
   AppSettings settings;

@@ -14,8 +14,11 @@
 #include "core/itc_mod.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
+#include "platform/espeak/espeak_synthesizer.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime.h"
+#include "platform/voice_web_client.h"
+#include "platform/wav_or_mpeg_decoder.h"
 
 namespace keldrim::test {
 
@@ -56,6 +59,9 @@ struct SpeechRigOptions {
   // Renders one frame's worth of mixer output (735 frames) after every frame, so the
   // output follows the virtual clock. Off when a device pulls from the mixer instead.
   bool renderEachFrame = true;
+  // Speech made on the device (espeak-ng) instead of fetched: requests still pass
+  // `web`, which then hands them to the device voice rather than to libcurl.
+  bool deviceVoice = false;
 };
 
 class SpeechRig {
@@ -95,8 +101,11 @@ class SpeechRig {
   SpeechRigOptions options;
   ScriptedRandom random;
   CurlWebClient curl;
-  RecordingWebClient web{curl};
+  EspeakSynthesizer espeak;
+  VoiceWebClient voice{curl, &espeak};
+  RecordingWebClient web{options.deviceVoice ? static_cast<WebClient&>(voice) : curl};
   Mpg123Decoder decoder;
+  WavOrMpegDecoder speechDecoder{&decoder};
   AudioMixerCore mixer;
   std::vector<float> output;  // interleaved stereo, one step after another
 
