@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace keldrim {
 namespace {
@@ -158,6 +159,14 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
       ->check(CLI::Validator(
           [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
 
+  std::vector<std::string> exportArgs;
+  app.add_option("--export", exportArgs,
+                 "Write the session archive as csv, json or text to FILE ('-': standard "
+                 "output) and exit")
+      ->type_name("FORMAT FILE")
+      ->expected(2)
+      ->check(CLI::IsMember({"csv", "json", "text"}).application_index(0));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -172,6 +181,10 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   } catch (const CLI::ParseError& e) {
     error << "keldrim-itc: " << e.what() << "\nRun with --help for the options.\n";
     return kUsageError;
+  }
+  if (exportArgs.size() == 2) {
+    out.exportFormat = exportArgs[0];
+    out.exportFile = exportArgs[1];
   }
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);

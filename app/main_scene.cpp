@@ -8,6 +8,7 @@
 #include "app/scenes.h"
 #include "app/skin.h"
 #include "app/wiring.h"
+#include "companions/session_archiver.h"
 
 namespace keldrim {
 namespace {
@@ -36,6 +37,11 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   MenuController1& menu = toggles.AddComponent<MenuController1>();
   auto& adObj = root.AddChild<Element>("adObj");
   adObj.AddComponent<AdService>();
+  // After the receiver, so that it is destroyed first (see SessionArchiver).
+  auto& archiver = root.AddChild<Element>("SessionArchiver");
+  SessionArchiver& keeper = archiver.AddComponent<SessionArchiver>();
+  keeper.receiver = &itc;
+  keeper.seed = settings.seed;
 
   itc.showAds = ads;
   itc.adObj = &adObj;

@@ -23,6 +23,8 @@ class Component {
   virtual void OnSceneStart() {}
   // Called once every frame while the component's element is shown.
   virtual void Tick() {}
+  // Called every frame after the sequences resumed, while the element is shown.
+  virtual void LateTick() {}
 
   Element& GetElement() const { return *element_; }
   Scene& GetScene() const { return *scene_; }

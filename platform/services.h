@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/culture.h"
 #include "platform/random.h"
@@ -19,10 +20,11 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  AudioOutput* audio = nullptr;      // null: silent
-  AudioDecoder* decoder = nullptr;   // null: nothing decodes
+  AudioOutput* audio = nullptr;     // null: silent
+  AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
+  SessionArchive* archive = nullptr;
 };
 
 }  // namespace keldrim
