@@ -49,8 +49,9 @@ void BuildInfoPanels(MainSceneParts& p) {
   p.menu.moreMenu = &menu;
   AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
   AddText(menu, "moreNote", "More tools will appear here in a coming update.",
-          {36, 40, more.w - 72, more.h - 150}, PanelText(28, kLegend))
+          {36, 130, more.w - 72, more.h - 240}, PanelText(28, kLegend))
       .SetWrap(true);
+  AddArchiveKey(p, menu, {36, 36, more.w - 72, 84});
 }
 
 }  // namespace keldrim

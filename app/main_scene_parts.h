@@ -34,6 +34,8 @@ void BuildSessionPanels(MainSceneParts& p);
 void BuildHistoryPanel(MainSceneParts& p);
 // Information panel and the more menu.
 void BuildInfoPanels(MainSceneParts& p);
+// The key in the more menu that opens the archive browser, and the browser's panel.
+void AddArchiveKey(MainSceneParts& p, Element& moreMenu, skin::Box key);
 
 // A cover plate over `box` (an AnimationPlayer): two engraved halves that part on "Open".
 AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, skin::Box box,

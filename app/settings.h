@@ -9,26 +9,29 @@ namespace keldrim {
 
 struct AppSettings {
   // Build settings.
-  std::string ttsHost;  // host[:port] of the text-to-speech endpoint
+  std::string ttsHost;          // host[:port] of the text-to-speech endpoint
   std::string adAppId;
   std::string adInterstitialId;
   std::string adBannerId;
   // Scene settings.
-  bool showAds = false;  // the advertising variant ("AdsMain")
+  bool showAds = false;         // the advertising variant ("AdsMain")
   bool hasLoadingBar = true;
   std::string linkUrl = "https://keldrim.example/itc";
   // Run-time flags.
-  std::string dataDir;  // empty: $XDG_DATA_HOME/keldrim-itc (or ~/.local/share/...)
-  std::string culture;  // empty: from the environment
+  std::string dataDir;          // empty: $XDG_DATA_HOME/keldrim-itc (or ~/.local/share/...)
+  std::string culture;          // empty: from the environment
   std::optional<std::uint64_t> seed;
   float timeScale = 1;
-  std::string screenshot;  // PNG of the last frame, written at exit
-  double quitAfter = 0;    // real seconds; 0: run until closed
-  std::string caFile;      // trust only these certificates (tests, private endpoints)
+  std::string screenshot;       // PNG of the last frame, written at exit
+  double quitAfter = 0;         // real seconds; 0: run until closed
+  std::string caFile;           // trust only these certificates (tests, private endpoints)
   int windowWidth = 450;
   int windowHeight = 800;
-  std::string exportFormat;  // --export: "csv", "json" or "text"; empty: run the app
-  std::string exportFile;    // --export's file; "-" for standard output
+
+  // Export without a window: "csv", "json" or "text" (empty: run the app), and the file
+  // ("-": standard output).
+  std::string exportFormat;
+  std::string exportFile;
 };
 
 // The compiled-in defaults.

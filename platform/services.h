@@ -20,8 +20,8 @@ struct Services {
   RandomSource* random = nullptr;
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
-  AudioOutput* audio = nullptr;     // null: silent
-  AudioDecoder* decoder = nullptr;  // null: nothing decodes
+  AudioOutput* audio = nullptr;      // null: silent
+  AudioDecoder* decoder = nullptr;   // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
   SessionArchive* archive = nullptr;
