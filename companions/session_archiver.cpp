@@ -122,7 +122,10 @@ void SessionArchiver::OnSceneStart() {
         "not be archived");
 }
 
-void SessionArchiver::LateTick() { FileNewRecords(); }
+void SessionArchiver::LateTick() {
+  FileNewRecords();
+  Archive().Tidy();
+}
 
 void SessionArchiver::FileNewRecords() {
   const std::vector<std::string>& history = receiver->history;

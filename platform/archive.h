@@ -52,8 +52,12 @@ class SessionArchive {
   // Files `record` durably in one transaction, giving it the next id; false (with a
   // warning logged) when it could not be written.
   virtual bool Append(const ArchiveRecord& record) = 0;
-  // Removes every record; false (with a warning logged) when it failed.
+  // Removes every record (at once as far as every reader sees); false (with a warning
+  // logged) when it failed.
   virtual bool Clear() = 0;
+  // A bounded slice of work left over from a clear (erasing the cleared rows from the
+  // file); called once a frame, so that no single frame pays for a large clear.
+  virtual void Tidy() {}
   // The highest on-period filed so far, 0 when there is none.
   virtual std::int64_t LastPeriod() = 0;
   // On-periods, newest first.

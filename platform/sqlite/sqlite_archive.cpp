@@ -16,10 +16,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotSavedNotice = "Archive is not saved: the store cannot be written";
 
-// The seed is kept as decimal text: SQLite integers stop at 2^63 - 1.
+// Rows erased per Tidy(): about a millisecond of work and one sync.
+constexpr int kTidyRows = 1000;
+
+// The seed is kept as decimal text: SQLite integers stop at 2^63 - 1. A clear records the
+// last id it covers in archive_cut and every read skips those rows at once; Tidy() then
+// erases them a slice at a time (secure delete overwrites every freed page, which for a
+// large archive takes far longer than a frame). AUTOINCREMENT keeps new ids above the cut.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS archive("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " period INTEGER NOT NULL,"
     " kind TEXT NOT NULL,"
     " word TEXT NOT NULL,"
@@ -30,7 +36,11 @@ constexpr const char* kSchema =
     " utc_ms INTEGER NOT NULL,"
     " seed TEXT,"
     " record TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS archive_period ON archive(period);";
+    "CREATE INDEX IF NOT EXISTS archive_period ON archive(period);"
+    "CREATE TABLE IF NOT EXISTS archive_cut(one INTEGER PRIMARY KEY CHECK(one = 1),"
+    " through INTEGER NOT NULL);";
+
+#define KELDRIM_ARCHIVE_LIVE "id > (SELECT coalesce(max(through), 0) FROM archive_cut)"
 
 constexpr const char* kColumns =
     "id, period, kind, word, session, location, date, time, utc_ms, seed, record";
@@ -39,7 +49,8 @@ constexpr const char* kColumns =
 constexpr const char* kPeriods =
     "WITH p AS (SELECT period, sum(kind = 'word') AS words, max(kind = 'power-off') AS done,"
     " max(utc_ms) AS last, coalesce(min(CASE WHEN kind = 'power-on' THEN id END), min(id)) AS head"
-    " FROM archive GROUP BY period)"
+    " FROM archive WHERE " KELDRIM_ARCHIVE_LIVE
+    " GROUP BY period)"
     " SELECT p.period, a.session, a.location, a.date, a.time, a.utc_ms, p.last, p.words, p.done"
     " FROM p JOIN archive a ON a.id = p.head ORDER BY p.period DESC";
 
@@ -113,10 +124,18 @@ class SqliteArchive final : public SessionArchive {
              Prepared{&begin_, "BEGIN IMMEDIATE"},
              Prepared{&commit_, "COMMIT"},
              Prepared{&rollback_, "ROLLBACK"},
-             Prepared{&clear_, "DELETE FROM archive"},
-             Prepared{&last_, "SELECT coalesce(max(period), 0) FROM archive"},
-             Prepared{&all_, select + " ORDER BY id"},
-             Prepared{&one_, select + " WHERE period = ?1 ORDER BY id"},
+             Prepared{&clear_,
+                      "INSERT OR REPLACE INTO archive_cut(one, through)"
+                      " SELECT 1, coalesce(max(id), 0) FROM archive"},
+             Prepared{&tidy_,
+                      "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
+                      "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
+                          std::to_string(kTidyRows) + ")"},
+             Prepared{&last_,
+                      "SELECT coalesce(max(period), 0) FROM archive WHERE " KELDRIM_ARCHIVE_LIVE},
+             Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
+             Prepared{&one_,
+                      select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
              Prepared{&periods_, kPeriods},
          }) {
       // An archive table of another shape fails here; it is left as it is.
@@ -133,8 +152,19 @@ class SqliteArchive final : public SessionArchive {
   }
 
   bool Clear() override {
-    if (InTransaction(clear_)) return true;
-    return Failed("clearing");
+    if (!InTransaction(clear_)) return Failed("clearing");
+    tidying_ = true;
+    return true;
+  }
+
+  void Tidy() override {
+    if (!tidying_) return;
+    if (!InTransaction(tidy_)) {
+      Failed("erasing cleared records");
+      tidying_ = false;  // tried again at the next clear or launch
+      return;
+    }
+    if (sqlite3_changes(db_) < kTidyRows) tidying_ = false;
   }
 
   std::int64_t LastPeriod() override {
@@ -237,6 +267,8 @@ class SqliteArchive final : public SessionArchive {
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
+  sqlite3_stmt* tidy_ = nullptr;
+  bool tidying_ = true;  // rows of an earlier clear may still be in the file
   sqlite3_stmt* last_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* one_ = nullptr;

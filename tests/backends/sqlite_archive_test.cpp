@@ -75,6 +75,49 @@ TEST(SqliteArchive, AnswersAsTheMemoryArchiveAndKeepsRowsAcrossReopening) {
   EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "text");
 }
 
+int RowsInFile(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM archive", -1, &s, nullptr);
+  sqlite3_step(s);
+  int n = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return n;
+}
+
+// A clear hides every row from every reader at once; the rows leave the file a slice per
+// Tidy(), also after a relaunch in between, and what is filed after the clear stays.
+TEST(SqliteArchive, ClearIsImmediateForReadersAndErasedInSlices) {
+  testing::TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  auto store = OpenSqliteStore(file);
+  {
+    auto archive = OpenSqliteArchive(file);
+    for (int i = 0; i < 2500; ++i) archive->Append(kRecords[static_cast<std::size_t>(i) % 8]);
+  }
+  auto archive = OpenSqliteArchive(file);
+  auto reader = OpenSqliteArchive(file);
+  EXPECT_TRUE(archive->Clear());
+  EXPECT_TRUE(reader->Records(std::nullopt).empty());
+  EXPECT_TRUE(reader->Periods().empty());
+  EXPECT_EQ(reader->LastPeriod(), 0);
+  ArchiveRecord after = Make(4, RecordKind::PowerOn, 30000, "on");
+  EXPECT_TRUE(archive->Append(after));
+  archive->Tidy();
+  EXPECT_EQ(RowsInFile(file), 1501);
+  archive.reset();
+  archive = OpenSqliteArchive(file);
+  for (int i = 0; i < 3; ++i) archive->Tidy();
+  EXPECT_EQ(RowsInFile(file), 1);
+  std::vector<ArchiveRecord> rows = reader->Records(std::nullopt);
+  ASSERT_EQ(rows.size(), 1u);
+  after.id = rows[0].id;
+  EXPECT_EQ(rows[0], after);
+  EXPECT_GT(rows[0].id, 2500);
+}
+
 TEST(SqliteArchive, UnusableTableOrFolderGivesAMemoryArchiveAndTouchesNothing) {
   testing::TempDir dir;
   const auto file = dir.Path() / "store.sqlite3";
