@@ -107,7 +107,7 @@ BENCHMARK(BM_Export1e5)
 
 // The receiver running with short scans for 5 minutes of frames: the worst and the mean
 // frame, with a 1e5-row archive in the file (range 1) or an archive in memory (range 0).
-// Then the frame of a confirmed clear of the log, and the worst of the 200 frames after it.
+// Then the frame of a confirmed clear of the log, and the worst of the 600 frames after it.
 void BM_FramesWithArchive(benchmark::State& state) {
   testing::TempDir dir;
   const auto file = dir.Path() / "store.sqlite3";
@@ -136,7 +136,7 @@ void BM_FramesWithArchive(benchmark::State& state) {
     rig.Press("clearYes");
     clear = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     // The cleared rows leave the file a slice a frame.
-    for (int f = 0; f < 200; ++f) {
+    for (int f = 0; f < 600; ++f) {
       auto t = Clock::now();
       rig.Step();
       tidy = std::max(tidy, std::chrono::duration<double, std::milli>(Clock::now() - t).count());

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotSavedNotice = "Archive is not saved: the store cannot be written";
 
-// Rows erased per Tidy(): about a millisecond of work and one sync.
-constexpr int kTidyRows = 1000;
+// Rows erased per Tidy(): a few milliseconds at most, one sync.
+constexpr int kTidyRows = 200;
 
 // The seed is kept as decimal text: SQLite integers stop at 2^63 - 1. A clear records the
 // last id it covers in archive_cut and every read skips those rows at once; Tidy() then

@@ -106,10 +106,10 @@ TEST(SqliteArchive, ClearIsImmediateForReadersAndErasedInSlices) {
   ArchiveRecord after = Make(4, RecordKind::PowerOn, 30000, "on");
   EXPECT_TRUE(archive->Append(after));
   archive->Tidy();
-  EXPECT_EQ(RowsInFile(file), 1501);
+  EXPECT_EQ(RowsInFile(file), 2301);
   archive.reset();
   archive = OpenSqliteArchive(file);
-  for (int i = 0; i < 3; ++i) archive->Tidy();
+  for (int i = 0; i < 13; ++i) archive->Tidy();
   EXPECT_EQ(RowsInFile(file), 1);
   std::vector<ArchiveRecord> rows = reader->Records(std::nullopt);
   ASSERT_EQ(rows.size(), 1u);
