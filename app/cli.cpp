@@ -165,7 +165,13 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
                  "output) and exit")
       ->type_name("FORMAT FILE")
       ->expected(2)
-      ->check(CLI::IsMember({"csv", "json", "text"}).application_index(0));
+      ->check(CLI::Validator(
+                  [](const std::string& v) -> std::string {
+                    if (v == "csv" || v == "json" || v == "text") return {};
+                    return "unknown format " + v + " (expected csv, json or text)";
+                  },
+                  "")
+                  .application_index(0));
 
   try {
     app.parse(argc, argv);
