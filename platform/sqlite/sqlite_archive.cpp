@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/sqlite/sqlite_statement.h"
 
 namespace keldrim {
 namespace {
@@ -54,34 +55,9 @@ constexpr const char* kPeriods =
     " SELECT p.period, a.session, a.location, a.date, a.time, a.utc_ms, p.last, p.words, p.done"
     " FROM p JOIN archive a ON a.id = p.head ORDER BY p.period DESC";
 
-class Reset {
- public:
-  explicit Reset(sqlite3_stmt* statement) : statement_(statement) {}
-  ~Reset() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-  Reset(const Reset&) = delete;
-  Reset& operator=(const Reset&) = delete;
-
- private:
-  sqlite3_stmt* statement_;
-};
-
-int Bind(sqlite3_stmt* statement, int index, std::string_view text) {
-  const char* data = text.data() != nullptr ? text.data() : "";
-  return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-std::string Column(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  int size = sqlite3_column_bytes(statement, column);
-  return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
-}
-
 std::optional<std::uint64_t> SeedColumn(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
-  std::string text = Column(statement, column);
+  std::string text = ColumnText(statement, column);
   std::uint64_t seed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -168,7 +144,7 @@ class SqliteArchive final : public SessionArchive {
   }
 
   std::int64_t LastPeriod() override {
-    Reset reset(last_);
+    ResetOnExit reset(last_);
     if (sqlite3_step(last_) == SQLITE_ROW) return sqlite3_column_int64(last_, 0);
     Warn("reading the last on-period");
     return 0;
@@ -176,15 +152,15 @@ class SqliteArchive final : public SessionArchive {
 
   std::vector<PeriodSummary> Periods() override {
     std::vector<PeriodSummary> out;
-    Reset reset(periods_);
+    ResetOnExit reset(periods_);
     int code;
     while ((code = sqlite3_step(periods_)) == SQLITE_ROW) {
       PeriodSummary s;
       s.period = sqlite3_column_int64(periods_, 0);
-      s.session = Column(periods_, 1);
-      s.location = Column(periods_, 2);
-      s.date = Column(periods_, 3);
-      s.time = Column(periods_, 4);
+      s.session = ColumnText(periods_, 1);
+      s.location = ColumnText(periods_, 2);
+      s.date = ColumnText(periods_, 3);
+      s.time = ColumnText(periods_, 4);
       s.firstUtcMillis = sqlite3_column_int64(periods_, 5);
       s.lastUtcMillis = sqlite3_column_int64(periods_, 6);
       s.words = sqlite3_column_int(periods_, 7);
@@ -197,7 +173,7 @@ class SqliteArchive final : public SessionArchive {
 
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     sqlite3_stmt* statement = period ? one_ : all_;
-    Reset reset(statement);
+    ResetOnExit reset(statement);
     if (period) sqlite3_bind_int64(statement, 1, *period);
     std::vector<ArchiveRecord> out;
     int code;
@@ -205,15 +181,15 @@ class SqliteArchive final : public SessionArchive {
       ArchiveRecord r;
       r.id = sqlite3_column_int64(statement, 0);
       r.period = sqlite3_column_int64(statement, 1);
-      r.kind = RecordKindFromName(Column(statement, 2)).value_or(RecordKind::Word);
-      r.word = Column(statement, 3);
-      r.session = Column(statement, 4);
-      r.location = Column(statement, 5);
-      r.date = Column(statement, 6);
-      r.time = Column(statement, 7);
+      r.kind = RecordKindFromName(ColumnText(statement, 2)).value_or(RecordKind::Word);
+      r.word = ColumnText(statement, 3);
+      r.session = ColumnText(statement, 4);
+      r.location = ColumnText(statement, 5);
+      r.date = ColumnText(statement, 6);
+      r.time = ColumnText(statement, 7);
       r.utcMillis = sqlite3_column_int64(statement, 8);
       r.seed = SeedColumn(statement, 9);
-      r.text = Column(statement, 10);
+      r.text = ColumnText(statement, 10);
       out.push_back(std::move(r));
     }
     if (code != SQLITE_DONE) Warn("reading records");
@@ -222,24 +198,25 @@ class SqliteArchive final : public SessionArchive {
 
  private:
   bool Step(sqlite3_stmt* statement) {
-    Reset reset(statement);
+    ResetOnExit reset(statement);
     return sqlite3_step(statement) == SQLITE_DONE;
   }
 
   bool Insert(const ArchiveRecord& r) {
     if (!Step(begin_)) return false;
     {
-      Reset reset(insert_);
+      ResetOnExit reset(insert_);
       std::string seed = r.seed ? std::to_string(*r.seed) : std::string();
-      bool bound = sqlite3_bind_int64(insert_, 1, r.period) == SQLITE_OK &&
-                   Bind(insert_, 2, RecordKindName(r.kind)) == SQLITE_OK &&
-                   Bind(insert_, 3, r.word) == SQLITE_OK &&
-                   Bind(insert_, 4, r.session) == SQLITE_OK &&
-                   Bind(insert_, 5, r.location) == SQLITE_OK &&
-                   Bind(insert_, 6, r.date) == SQLITE_OK && Bind(insert_, 7, r.time) == SQLITE_OK &&
-                   sqlite3_bind_int64(insert_, 8, r.utcMillis) == SQLITE_OK &&
-                   (r.seed ? Bind(insert_, 9, seed) : sqlite3_bind_null(insert_, 9)) == SQLITE_OK &&
-                   Bind(insert_, 10, r.text) == SQLITE_OK;
+      bool bound =
+          sqlite3_bind_int64(insert_, 1, r.period) == SQLITE_OK &&
+          BindText(insert_, 2, RecordKindName(r.kind)) == SQLITE_OK &&
+          BindText(insert_, 3, r.word) == SQLITE_OK &&
+          BindText(insert_, 4, r.session) == SQLITE_OK &&
+          BindText(insert_, 5, r.location) == SQLITE_OK &&
+          BindText(insert_, 6, r.date) == SQLITE_OK && BindText(insert_, 7, r.time) == SQLITE_OK &&
+          sqlite3_bind_int64(insert_, 8, r.utcMillis) == SQLITE_OK &&
+          (r.seed ? BindText(insert_, 9, seed) : sqlite3_bind_null(insert_, 9)) == SQLITE_OK &&
+          BindText(insert_, 10, r.text) == SQLITE_OK;
       if (!bound || sqlite3_step(insert_) != SQLITE_DONE) return false;
     }
     return Step(commit_);
