@@ -69,7 +69,7 @@ class SqliteArchive final : public SessionArchive {
   explicit SqliteArchive(fs::path file) : file_(std::move(file)) {}
   ~SqliteArchive() override {
     for (sqlite3_stmt* s :
-         {insert_, begin_, commit_, rollback_, clear_, last_, all_, one_, periods_})
+         {insert_, begin_, commit_, rollback_, clear_, tidy_, last_, all_, one_, periods_})
       sqlite3_finalize(s);
     sqlite3_close_v2(db_);
   }
