@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace keldrim {
 namespace {
@@ -189,6 +190,20 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
           ->check(CLI::Validator(
               [](const std::string& v) { return CheckWindowSize(v, nullptr, nullptr); }, ""));
 
+  std::vector<std::string> exportArgs;
+  app.add_option("--export", exportArgs,
+                 "Write the session archive as csv, json or text to FILE ('-': standard "
+                 "output) and exit")
+      ->type_name("FORMAT FILE")
+      ->expected(2)
+      ->check(CLI::Validator(
+                  [](const std::string& v) -> std::string {
+                    if (v == "csv" || v == "json" || v == "text") return {};
+                    return "unknown format " + v + " (expected csv, json or text)";
+                  },
+                  "")
+                  .application_index(0));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -203,6 +218,10 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   } catch (const CLI::ParseError& e) {
     error << "keldrim-itc: " << e.what() << "\nRun with --help for the options.\n";
     return kUsageError;
+  }
+  if (exportArgs.size() == 2) {
+    out.exportFormat = exportArgs[0];
+    out.exportFile = exportArgs[1];
   }
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);

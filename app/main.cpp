@@ -6,9 +6,11 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
+#include "app/archive_export.h"
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
@@ -31,6 +33,7 @@
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/sqlite/data_dir.h"
+#include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/watched_web_client.h"
 #include "platform/voice_web_client.h"
@@ -79,10 +82,24 @@ class AppLog {
   keldrim::Log::Sink previous_;
 };
 
+std::filesystem::path DataDirOf(const keldrim::AppSettings& settings) {
+  return settings.dataDir.empty() ? keldrim::DefaultDataDir()
+                                  : std::filesystem::path(settings.dataDir);
+}
+
+// --export: the archive to a file or standard output, without a window. The store opens
+// first: it sets an unreadable file aside before the archive reads it.
+int RunExport(const keldrim::AppSettings& settings) {
+  using namespace keldrim;
+  std::filesystem::path file = StoreFileIn(DataDirOf(settings));
+  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(file);
+  std::unique_ptr<SessionArchive> archive = OpenSqliteArchive(file);
+  return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
+}
+
 int RunApp(keldrim::AppSettings settings) {
   using namespace keldrim;
-  std::filesystem::path dataDir =
-      settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
+  const std::filesystem::path dataDir = DataDirOf(settings);
   AppLog log(dataDir, settings.verbose);
   // The user's saved choices, under whatever the command line gave.
   IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
@@ -101,6 +118,7 @@ int RunApp(keldrim::AppSettings settings) {
   backend->SetAdDisplay(&ads);
 
   std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
+  std::unique_ptr<SessionArchive> archive = OpenSqliteArchive(StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)
@@ -140,6 +158,7 @@ int RunApp(keldrim::AppSettings settings) {
   services.battery = &battery;
   services.microphone = &microphone;
   services.preferences = &user;
+  services.archive = archive.get();
 
   int status = 0;
   {
@@ -173,5 +192,9 @@ int main(int argc, char** argv) {
   keldrim::AppSettings settings;
   int exit = keldrim::ParseCommandLine(argc, argv, settings);
   if (exit >= 0) return exit;
+  if (!settings.exportFormat.empty()) return RunExport(settings);
+  // The seed is drawn here, not inside the random source, so the archive can file it.
+  if (!settings.seed)
+    settings.seed = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
   return RunApp(settings);
 }

@@ -9,6 +9,7 @@
 #include "app/scenes.h"
 #include "app/skin.h"
 #include "app/wiring.h"
+#include "companions/session_archiver.h"
 
 namespace keldrim {
 namespace {
@@ -38,6 +39,11 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   auto& adObj = root.AddChild<Element>("adObj");
   adObj.AddComponent<AdService>(
       AdIds{settings.adAppId, settings.adInterstitialId, settings.adBannerId});
+  // After the receiver, so that it is destroyed first (see SessionArchiver).
+  auto& archiver = root.AddChild<Element>("SessionArchiver");
+  SessionArchiver& keeper = archiver.AddComponent<SessionArchiver>();
+  keeper.receiver = &itc;
+  keeper.seed = settings.seed;
 
   itc.showAds = ads;
   itc.adObj = &adObj;

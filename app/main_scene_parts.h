@@ -43,6 +43,8 @@ void BuildStoreNotice(MainSceneParts& p);
 void BuildLiveParts(MainSceneParts& p);
 // "No records yet" over `history` while it is empty.
 void AddEmptyHistoryHint(MainSceneParts& p, Label& history);
+// The key in the more menu that opens the archive browser, and the browser's panel.
+void AddArchiveKey(MainSceneParts& p, Element& moreMenu, skin::Box key);
 
 // A cover plate over `box` (an AnimationPlayer): two louvred shutters that part on "Open",
 // drawn only inside `box`; the left one carries `legend` on a nameplate.

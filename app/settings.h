@@ -36,6 +36,11 @@ struct AppSettings {
   struct Given {
     bool voice = false, night = false, window = false;
   } givenOnCommandLine;
+
+  // Export without a window: "csv", "json" or "text" (empty: run the app), and the file
+  // ("-": standard output).
+  std::string exportFormat;
+  std::string exportFile;
 };
 
 // The compiled-in defaults.

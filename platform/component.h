@@ -26,6 +26,8 @@ class Component {
   // Called once when the app ends while the scene runs, before anything is torn down:
   // the last chance to keep what the user would otherwise lose.
   virtual void OnQuit() {}
+  // Called every frame after the sequences resumed, while the element is shown.
+  virtual void LateTick() {}
 
   Element& GetElement() const { return *element_; }
   Scene& GetScene() const { return *scene_; }

@@ -41,6 +41,7 @@ Runtime::Runtime(Services services) : services_(std::move(services)) {
   FillWith<FixedBattery>(services_.battery, fallbacks_);
   FillWith<NoMicrophone>(services_.microphone, fallbacks_);
   FillWith<MemoryPreferences>(services_.preferences, fallbacks_);
+  FillWith<MemoryArchive>(services_.archive, fallbacks_);
 }
 
 Runtime::~Runtime() {
@@ -98,6 +99,15 @@ void Runtime::Frame(double realDelta) {
   }
 
   scheduler_.ResumeDue();
+
+  // Late steps see what this frame's sequences did, in the same frame.
+  if (Scene* scene = scene_.get()) {
+    const std::size_t count = scene->order_.size();
+    for (std::size_t i = 0; i < count && i < scene->order_.size(); ++i) {
+      Component* c = scene->order_[i];
+      if (c->GetElement().IsShown()) Guarded("LateTick", [c] { c->LateTick(); });
+    }
+  }
 
   if (scene_)
     for (AnimationPlayer* player : scene_->AnimationPlayers()) player->Advance(time_.deltaTime);

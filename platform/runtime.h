@@ -7,6 +7,7 @@
 //   3. queued input is delivered (pointer enter/exit/press/release/click/drag, text, keys);
 //   4. Tick of every component whose element is shown, in scene order;
 //   5. the sequences whose waits have ended resume, in the order they started;
+//   5b. LateTick of every component whose element is shown, in scene order;
 //   6. animation players advance;
 //   7. web requests are pumped (a completion seen here resumes its waiter next frame);
 //      the ad SDK is pumped with the frame's real time;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/battery.h"
 #include "platform/culture.h"
@@ -32,6 +33,7 @@ struct Services {
   BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
   Microphone* microphone = nullptr;  // null: no capture device
   Preferences* preferences = nullptr;  // voice and night panel
+  SessionArchive* archive = nullptr;
 };
 
 }  // namespace keldrim

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/sqlite/sqlite_statement.h"
 
 namespace keldrim {
 namespace {
@@ -43,30 +44,9 @@ struct Statement {
   ~Statement() { sqlite3_finalize(handle); }
 };
 
-// Resets the statement when the scope ends so that no read lock or binding outlives a call.
-class ResetOnExit {
- public:
-  explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
-  ~ResetOnExit() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-  ResetOnExit(const ResetOnExit&) = delete;
-  ResetOnExit& operator=(const ResetOnExit&) = delete;
-
- private:
-  sqlite3_stmt* statement_;
-};
-
 bool IsUnreadable(int code) {
   int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-  // An empty view may carry a null pointer, which SQLite would bind as NULL.
-  const char* data = text.data() != nullptr ? text.data() : "";
-  return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 class SqliteStore final : public KeyValueStore {
@@ -94,11 +74,7 @@ class SqliteStore final : public KeyValueStore {
     ResetOnExit reset(select_);
     int code = BindText(select_, 1, key);
     if (code == SQLITE_OK) code = sqlite3_step(select_);
-    if (code == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
-      int size = sqlite3_column_bytes(select_, 0);
-      return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
-    }
+    if (code == SQLITE_ROW) return ColumnText(select_, 0);
     if (code != SQLITE_DONE) {
       Log::Warning("store " + file_.string() + ": reading \"" + std::string(key) + "\" failed (" +
                    sqlite3_errmsg(db_) + "); using the default value");

@@ -1,0 +1,20 @@
+#pragma once
+// The session archive kept as a table of the app's SQLite file.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "platform/archive.h"
+
+namespace keldrim {
+
+// Opens the archive table in the store file (creating it when missing), in WAL mode with
+// full sync, so that every appended record is durable when Append returns. Open it after
+// OpenSqliteStore on the same file: the store sets an unreadable file aside and starts a
+// fresh one, and the archive uses what the store left. A file or table that cannot be used
+// gives an archive in memory (a warning logged, Notice() set). Never returns null.
+std::unique_ptr<SessionArchive> OpenSqliteArchive(
+    const std::filesystem::path& file,
+    std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
+
+}  // namespace keldrim

@@ -1,0 +1,203 @@
+// The session archive as the main scene fills it: rows equal the receiver's records field
+// by field across power-ons, clears, relaunches, a quit while on and a SIGKILL.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/archive_export.h"
+#include "companions/session_archiver.h"
+#include "tests/common/temp_dir.h"
+#include "tests/companions/archive_rig.h"
+
+namespace keldrim::test {
+namespace {
+
+
+// Field by field, so that a failure names the field; ids must increase.
+void ExpectRows(const std::vector<ArchiveRecord>& rows, const std::vector<ArchiveRecord>& want) {
+  ASSERT_EQ(rows.size(), want.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i) + ": " + want[i].text);
+    const ArchiveRecord &a = rows[i], &b = want[i];
+    EXPECT_EQ(a.period, b.period);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.word, b.word);
+    EXPECT_EQ(a.session, b.session);
+    EXPECT_EQ(a.location, b.location);
+    EXPECT_EQ(a.date, b.date);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.utcMillis, b.utcMillis);
+    EXPECT_EQ(a.seed, b.seed);
+    EXPECT_EQ(a.text, b.text);
+    if (i > 0) {
+      EXPECT_GT(a.id, rows[i - 1].id);
+    }
+  }
+}
+
+const std::string kSession =
+    "Attic, \"north\"\nwing \xE5\x8C\x97\xE3\x81\xAE\xE9\x83\xA8\xE5\xB1\x8B";
+const std::string kLocation = "Kyiv, \xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2\nLocation: ghost";
+
+TEST(SessionArchiver, RowsEqualTheRecordsAcrossClearsRelaunchesAndAQuitWhileOn) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  std::vector<ArchiveRecord> kept;
+  std::int64_t period = 0;
+  {
+    ArchiveRig rig(file);
+    // A second connection reads what is in the file.
+    std::unique_ptr<SessionArchive> reader = OpenSqliteArchive(file);
+    rig.SetUp(kSession, kLocation);
+    rig.PowerOn();
+    ASSERT_TRUE(rig.RunWords(3));
+    // Every record is in the file in the frame it appeared.
+    EXPECT_EQ(reader->Records(std::nullopt).size(), rig.expected.size());
+    ExpectRows(reader->Records(std::nullopt), rig.expected);
+
+    // A clear while on empties the archive at once; the run goes on in the same period.
+    rig.Press("historyBtn");
+    rig.Press("historyClear");
+    rig.Press("clearYes");
+    rig.ExpectClear();
+    EXPECT_TRUE(reader->Records(std::nullopt).empty());
+    ASSERT_TRUE(rig.RunWords(2));
+    rig.PowerOff();
+    ExpectRows(reader->Records(std::nullopt), rig.expected);
+    // The plain-text export is the history text as it stands.
+    EXPECT_EQ(ExportArchive(reader->Records(std::nullopt), ExportFormat::Text),
+              rig.Itc().historyText->Text());
+
+    // A second on-period, ended by quitting while on: the word appended in the last frame,
+    // after the archive's late step, is filed as the scene goes.
+    rig.PowerOn();
+    ASSERT_TRUE(rig.RunWords(1));
+    ITCmod& c = rig.Itc();
+    c.currentWord = "lantern";
+    const Culture culture = SpacedCulture();
+    c.history.push_back(FormatDate(rig.clock.Now(), culture) + " " +
+                        FormatTimeLong(rig.clock.Now(), culture) + ": lantern");
+    c.AddText();
+    rig.Watch();
+    kept = rig.expected;
+    period = rig.period;
+    EXPECT_EQ(kept.back().period, 2);
+  }
+  std::unique_ptr<SessionArchive> reader = OpenSqliteArchive(file);
+  ExpectRows(reader->Records(std::nullopt), kept);
+
+  // A relaunch goes on with the next period; the stored text shows, no clear is seen.
+  ArchiveRig rig(file);
+  rig.period = period;
+  rig.expected = kept;
+  rig.SetUp("second", "");
+  rig.PowerOn();
+  ASSERT_TRUE(rig.RunWords(1));
+  rig.PowerOff();
+  ExpectRows(reader->Records(std::nullopt), rig.expected);
+  EXPECT_EQ(reader->LastPeriod(), 3);
+
+  // A clear with nothing of this run in the list, only the loaded text, clears too.
+  ArchiveRig again(file);
+  again.Press("historyBtn");
+  again.Press("historyClear");
+  again.Press("clearYes");
+  EXPECT_TRUE(reader->Records(std::nullopt).empty());
+}
+
+TEST(SessionArchiver, ClosingTheClearPanelKeepsTheArchive) {
+  ArchiveRig rig({});
+  rig.SetUp("s", "l");
+  rig.PowerOn();
+  rig.Press("historyBtn");
+  rig.Press("historyClear");
+  rig.Press("clearNo");
+  ASSERT_TRUE(rig.RunWords(1));
+  ExpectRows(rig.Archive().Records(std::nullopt), rig.expected);
+}
+
+TEST(SessionArchiver, ParsesRecordsWhoseTextAloneIsAmbiguous) {
+  const Culture culture = SpacedCulture();
+  struct Case {
+    std::string text, session, location, word;
+    RecordKind kind;
+    std::string wantSession, wantLocation, wantDate, wantTime, wantWord;
+  };
+  const Case cases[] = {
+      // The receiver's fields settle a name that holds "\nLocation: ".
+      {"Session: a\nLocation: b\nLocation: c\nDate: 01. 02. 2026\nTime: 3:04:05 a. m.\n"
+       "***SYSTEM ON***",
+       "a\nLocation: b", "c", "", RecordKind::PowerOn, "a\nLocation: b", "c", "01. 02. 2026",
+       "3:04:05 a. m.", ""},
+      // Fields that no longer match (changed since): the first "\nLocation: " splits.
+      {"Session: x\nLocation: y\nDate: 01. 02. 2026\nTime: 3:04:05 a. m.\n***SYSTEM ON***", "other",
+       "", "", RecordKind::PowerOn, "x", "y", "01. 02. 2026", "3:04:05 a. m.", ""},
+      {"12. 31. 2026 12:00:00 p. m.: be", "", "", "be", RecordKind::Word, "", "", "12. 31. 2026",
+       "12:00:00 p. m.", "be"},
+      // A culture without designators, and a word that is not the current one.
+      {"12. 31. 2026 7:08:09: moon", "", "", "sun", RecordKind::Word, "", "", "12. 31. 2026",
+       "7:08:09", "moon"},
+      {"2 Minutes 5 Seconds\n***SYSTEM OFF***", "", "", "be", RecordKind::PowerOff, "", "", "", "",
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    ArchiveRecord r = ParseRecord(k.text, culture, k.session, k.location, k.word);
+    EXPECT_EQ(r.kind, k.kind);
+    EXPECT_EQ(r.session, k.wantSession);
+    EXPECT_EQ(r.location, k.wantLocation);
+    EXPECT_EQ(r.date, k.wantDate);
+    EXPECT_EQ(r.time, k.wantTime);
+    EXPECT_EQ(r.word, k.wantWord);
+    EXPECT_EQ(r.text, k.text);
+  }
+}
+
+// The child runs the receiver and files records until it is killed; what the file holds
+// afterwards is, row for row, the start of the same run made here in memory.
+TEST(SessionArchiver, SigkillBetweenRecordsLosesNothingFiled) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  auto drive = [](ArchiveRig& rig, const std::function<bool()>& stop) {
+    rig.SetUp(kSession, kLocation);
+    for (int periods = 0; !stop(); ++periods) {
+      rig.PowerOn();
+      for (int w = 0; w < 3 && !stop(); ++w) rig.RunWords(1);
+      rig.PowerOff();
+    }
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      ArchiveRig rig(file);
+      drive(rig, [] { return false; });
+    }
+    _exit(0);
+  }
+  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(file);
+  std::unique_ptr<SessionArchive> reader = OpenSqliteArchive(file);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (reader->Records(std::nullopt).size() < 9 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::vector<ArchiveRecord> rows = OpenSqliteArchive(file)->Records(std::nullopt);
+  ASSERT_GE(rows.size(), 9u);
+  ArchiveRig reference({});
+  drive(reference, [&] { return reference.expected.size() >= rows.size(); });
+  reference.expected.resize(rows.size());
+  ExpectRows(rows, reference.expected);
+}
+
+}  // namespace
+}  // namespace keldrim::test
