@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "bench/common/decode_bench.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
 

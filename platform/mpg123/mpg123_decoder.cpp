@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
 #include "platform/sdl/shape_mesh.h"
 
 #include <gtest/gtest.h>

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/itc_mod.h"
-#include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
+#include "platform/local/audio_mixer_core.h"
 #include "platform/mpg123/mpg123_decoder.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace keldrim::test {
 
