@@ -1,5 +1,3 @@
-#include "platform/elements/fill_image.h"
-#include "platform/elements/image.h"
 #include "platform/sdl/shape_mesh.h"
 
 #include <gtest/gtest.h>
