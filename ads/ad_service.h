@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/component.h"
+#include "platform/runtime/component.h"
+#include "platform/services/ads.h"
 
 namespace keldrim {
 

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "platform/elements/animation_player.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+
 namespace keldrim {
 namespace {
 

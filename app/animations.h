@@ -6,7 +6,8 @@
 //   line rises while the receiver listens; both fall back when the scan ends.
 #include <vector>
 
-#include "platform/elements.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/fill_image.h"
 
 namespace keldrim {
 

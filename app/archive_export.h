@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/archive.h"
-#include "platform/culture.h"
+#include "platform/services/archive.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

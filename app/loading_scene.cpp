@@ -5,8 +5,10 @@
 
 #include "app/scenes.h"
 #include "app/skin.h"
-#include "platform/elements.h"
-#include "platform/scene.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
+#include "platform/elements/slider.h"
+#include "platform/runtime/scene.h"
 #include "screens/loading.h"
 #include "screens/waitfor_button.h"
 

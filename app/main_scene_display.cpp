@@ -6,6 +6,10 @@
 #include "app/animations.h"
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
 
 namespace keldrim {
 

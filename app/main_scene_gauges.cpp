@@ -5,6 +5,9 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "platform/elements/audio_source.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
 #include "widgets/battery.h"
 #include "widgets/clock.h"
 #include "widgets/mic.h"

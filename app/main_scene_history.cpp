@@ -2,6 +2,9 @@
 #include "app/main_scene_parts.h"
 #include "app/panel_keys.h"
 #include "app/skin.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
 
 namespace keldrim {
 

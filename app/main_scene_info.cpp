@@ -3,6 +3,7 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "platform/elements/button.h"
 #include "screens/url_opener.h"
 
 namespace keldrim {

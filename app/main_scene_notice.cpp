@@ -4,6 +4,7 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "platform/elements/label.h"
 
 namespace keldrim {
 

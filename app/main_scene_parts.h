@@ -7,7 +7,9 @@
 #include "app/settings.h"
 #include "app/skin.h"
 #include "core/itc_mod.h"
-#include "platform/scene.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/scene.h"
 #include "screens/menu_controller1.h"
 
 namespace keldrim {

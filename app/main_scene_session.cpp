@@ -3,6 +3,10 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "platform/elements/dropdown.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/text_input.h"
 
 namespace keldrim {
 

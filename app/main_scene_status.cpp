@@ -8,7 +8,9 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
-#include "platform/component.h"
+#include "platform/elements/label.h"
+#include "platform/local/watched_web_client.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

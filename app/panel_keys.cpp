@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/elements.h"
-
 namespace keldrim {
 
 void CloseHistory(MenuController1& m, ITCmod& c) {

@@ -3,7 +3,7 @@
 // toggles and the keyboard (Escape closes the topmost panel, Page Up/Down scroll the
 // history while it is open).
 #include "core/itc_mod.h"
-#include "platform/element.h"
+#include "platform/runtime/element.h"
 #include "screens/menu_controller1.h"
 
 namespace keldrim {

@@ -1,6 +1,6 @@
 #include "app/power_key.h"
 
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 
 namespace keldrim {
 

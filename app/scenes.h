@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/settings.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace keldrim {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/preferences.h"
+#include "platform/services/preferences.h"
 
 namespace keldrim {
 

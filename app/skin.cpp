@@ -4,6 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/elements/button.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+
 namespace keldrim::skin {
 
 Color Scaled(Color c, float k, float alpha) {

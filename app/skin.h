@@ -4,7 +4,9 @@
 // from flat shapes; depth comes from stacked translucent layers.
 #include <string>
 
-#include "platform/elements.h"
+#include "platform/elements/button.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
 
 namespace keldrim::skin {
 

@@ -2,7 +2,7 @@
 // The panel's short sounds, synthesised at start-up (no sound files ship with the app):
 // 44100 Hz stereo float PCM with short fades at both ends so they start and stop without
 // a click.
-#include "platform/audio.h"
+#include "platform/services/audio.h"
 
 namespace keldrim {
 

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "app/settings.h"
-#include "platform/preferences.h"
-#include "platform/settings_file.h"
+#include "platform/services/preferences.h"
+#include "platform/services/settings_file.h"
 
 namespace keldrim {
 

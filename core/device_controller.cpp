@@ -4,8 +4,8 @@
 
 #include "ads/ad_service.h"
 #include "core/itc_mod.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

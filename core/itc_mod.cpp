@@ -2,8 +2,8 @@
 #include "core/itc_mod.h"
 
 #include "ads/ad_service.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

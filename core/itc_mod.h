@@ -4,8 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/elements.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/audio_mixer.h"
+#include "platform/elements/audio_source.h"
+#include "platform/elements/button.h"
+#include "platform/elements/dropdown.h"
+#include "platform/elements/echo_filter.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/text_input.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

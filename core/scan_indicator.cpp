@@ -1,6 +1,6 @@
 // The scan indicator: an optional blue phase for a pending word, then the black/red blink.
 #include "core/itc_mod.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 
 namespace keldrim {
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/itc_mod.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -1,6 +1,6 @@
 // Session naming and the location; what the user typed is taken exactly as typed.
 #include "core/itc_mod.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 
 namespace keldrim {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/geometry.h"
-#include "platform/runtime.h"
+#include "platform/runtime/geometry.h"
+#include "platform/runtime/runtime.h"
 
 namespace keldrim {
 

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/component.h"
-#include "platform/elements.h"
-#include "platform/sequence.h"
+#include "platform/elements/label.h"
+#include "platform/elements/slider.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/sequence.h"
+#include "platform/services/ads.h"
 
 namespace keldrim {
 

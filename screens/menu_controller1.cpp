@@ -1,6 +1,6 @@
 #include "screens/menu_controller1.h"
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The panel toggles: the history panel, the information panel and the more menu, each
 // opened and closed by its button, which shows one face while closed and one while open.
-#include "platform/component.h"
-#include "platform/element.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/element.h"
 
 namespace keldrim {
 

@@ -1,6 +1,6 @@
 #include "screens/url_opener.h"
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -2,7 +2,7 @@
 // The link button's component: hands the configured address to the system browser.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Keeps its button from being pressed for the first three seconds of real time after the
 // scene starts, then enables it for good.
-#include "platform/component.h"
-#include "platform/elements.h"
-#include "platform/sequence.h"
+#include "platform/elements/button.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/sequence.h"
 
 namespace keldrim {
 

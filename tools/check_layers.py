@@ -106,7 +106,7 @@ def check_includes(root, rules):
                         f"includes {target}: {layer} may include only standard headers")
                 continue
             other = rules.layer_of(project) or UNCHECKED
-            if "*" not in may and other not in may:
+            if "*" not in may and other not in may and project not in rules.allowed.get(layer, ()):
                 yield relative, number, target, (
                     f"includes {target}: {layer} may not include {other} ({project})")
 
@@ -153,30 +153,46 @@ def run(root, rules_path):
 
 
 # A made-up tree: the includes marked "bad" must be found, and nothing else. The rules are
-# the real ones and one line of its own, which lets the platform include <unistd.h>.
-SELF_TEST_ALLOW = "allow platform unistd.h\n"
+# the real ones and one line of its own, which lets the service interfaces include <unistd.h>.
+SELF_TEST_ALLOW = "allow services unistd.h\n"
 SELF_TEST_TREE = {
-    "platform/log.h": ["<unistd.h>"],
-    "platform/runtime.cpp": ["<cmath>", '"platform/log.h"', 'bad "core/itc_mod.h"',
-                             'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>',
-                             'bad "app/settings.h"'],
-    "platform/sdl/sdl_backend.h": ["<SDL.h>", '"platform/log.h"', '"platform/sqlite/data_dir.h"'],
+    "platform/services/log.h": ["<unistd.h>"],
+    "platform/services/ads.h": ['"platform/runtime/geometry.h"', '"platform/services/log.h"',
+                                'bad "platform/runtime/scene.h"', 'bad "platform/local/mixer.h"',
+                                'bad "platform/elements/label.h"'],
+    "platform/runtime/geometry.h": [],
+    "platform/runtime/scene.h": ['"platform/elements/label.h"', '"platform/services/log.h"',
+                                 'bad <unistd.h>'],
+    "platform/runtime/runtime.cpp": ["<cmath>", '"platform/services/log.h"',
+                                     '"platform/runtime/scene.h"', 'bad "core/itc_mod.h"',
+                                     'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>',
+                                     'bad "app/settings.h"', 'bad "platform/local/mixer.h"'],
+    "platform/elements/label.h": ['"platform/runtime/scene.h"', 'bad "platform/local/mixer.h"',
+                                  'bad "widgets/knob.h"'],
+    "platform/local/mixer.h": ['"platform/services/log.h"', 'bad "platform/runtime/scene.h"',
+                               'bad "platform/sdl/sdl_backend.h"', 'bad <SDL.h>'],
+    "platform/sdl/sdl_backend.h": ["<SDL.h>", '"platform/services/log.h"',
+                                   '"platform/local/mixer.h"', '"platform/sqlite/data_dir.h"'],
     "platform/sqlite/data_dir.h": ["<sqlite3.h>"],
     # A backend folder that is new: covered without a line of its own.
-    "platform/ads/house_ads.cpp": ["<SDL.h>", '"platform/log.h"', 'bad "screens/loading.h"',
-                                   'bad "app/settings.h"', 'bad "widgets/knob.h"'],
-    "core/itc_mod.h": ["<vector>", '"platform/log.h"', '"ads/ad_service.h"'],
+    "platform/ads/house_ads.cpp": ["<SDL.h>", '"platform/services/log.h"',
+                                   'bad "screens/loading.h"', 'bad "app/settings.h"',
+                                   'bad "widgets/knob.h"'],
+    "core/itc_mod.h": ["<vector>", '"platform/services/log.h"', '"platform/runtime/scene.h"',
+                       '"platform/elements/label.h"', '"ads/ad_service.h"'],
     "core/bad.cpp": ['bad <SDL.h>', 'bad <curl/curl.h>', 'bad <sqlite3.h>', 'bad <unicode/locid.h>',
                      'bad "platform/sdl/sdl_backend.h"', 'bad "app/settings.h"',
                      'bad "tests/rig.h"', 'bad "../app/settings.h"', '"local.h"',
-                     'bad <unistd.h>'],
+                     'bad <unistd.h>', 'bad "platform/local/mixer.h"'],
     "core/local.h": [],
-    "ads/ad_service.h": ['"platform/log.h"'],
-    "widgets/knob.h": ['"platform/log.h"', 'bad "platform/ads/house_ads.cpp"', 'bad <mpg123.h>'],
+    "ads/ad_service.h": ['"platform/services/log.h"'],
+    "widgets/knob.h": ['"platform/services/log.h"', 'bad "platform/ads/house_ads.cpp"',
+                       'bad <mpg123.h>'],
     "screens/loading.h": [],
     # A component folder that is new.
     "archive/archive.cpp": ['"core/itc_mod.h"', 'bad <sqlite3.h>'],
-    "app/settings.h": ["<CLI/CLI.hpp>", '"platform/sdl/sdl_backend.h"', '"core/itc_mod.h"'],
+    "app/settings.h": ["<CLI/CLI.hpp>", '"platform/sdl/sdl_backend.h"', '"core/itc_mod.h"',
+                       '"platform/local/mixer.h"'],
     "tests/rig.h": ["<SDL.h>", '"app/settings.h"'],
     "build/CMakeCache.txt": None,
     "build/core/generated.cpp": ["<SDL.h>"],
@@ -187,22 +203,31 @@ SELF_TEST_CMAKE = {
     "CMakeLists.txt": "add_library(keldrim_warnings INTERFACE)\n",
     "platform/CMakeLists.txt": (
         "add_library(keldrim_platform STATIC a.cpp)\n"
-        "target_link_libraries(keldrim_platform PUBLIC keldrim_warnings\n"
+        "target_link_libraries(keldrim_platform PUBLIC keldrim_warnings keldrim_services\n"
+        "  keldrim_local  # bad keldrim_local\n"
         "  keldrim_core)  # bad keldrim_core\n"),
+    "platform/services/CMakeLists.txt": (
+        "add_library(keldrim_services STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_services PUBLIC keldrim_warnings\n"
+        "  keldrim_platform)  # bad keldrim_platform\n"),
+    "platform/local/CMakeLists.txt": (
+        "add_library(keldrim_local STATIC a.cpp)\n"
+        "target_link_libraries(keldrim_local PUBLIC keldrim_services)\n"),
     "platform/sdl/CMakeLists.txt": (
         "add_library(keldrim_sdl STATIC a.cpp)\n"
-        "target_link_libraries(keldrim_sdl PUBLIC keldrim_platform keldrim_sqlite\n"
+        "target_link_libraries(keldrim_sdl PUBLIC keldrim_platform keldrim_local keldrim_sqlite\n"
         "  PRIVATE PkgConfig::SDL2 keldrim_warnings)\n"),
     "platform/sqlite/CMakeLists.txt": "add_library(keldrim_sqlite STATIC a.cpp)\n",
     "core/CMakeLists.txt": (
         "add_library(keldrim_core STATIC a.cpp)\n"
         "target_link_libraries(keldrim_core PUBLIC keldrim_platform keldrim_ads\n"
         "  keldrim_sdl  # bad keldrim_sdl\n"
+        "  keldrim_local  # bad keldrim_local\n"
         "  PRIVATE keldrim_app)  # bad keldrim_app\n"),
     "ads/CMakeLists.txt": "add_library(keldrim_ads INTERFACE)\n",
     "app/CMakeLists.txt": (
         "add_library(keldrim_app STATIC a.cpp)\n"
-        "target_link_libraries(keldrim_app PUBLIC keldrim_core keldrim_sdl)\n"),
+        "target_link_libraries(keldrim_app PUBLIC keldrim_core keldrim_sdl keldrim_local)\n"),
     "tests/CMakeLists.txt": (
         "add_library(keldrim_rig STATIC rig.cpp)\n"
         "target_link_libraries(keldrim_rig PUBLIC keldrim_app keldrim_sdl)\n"),

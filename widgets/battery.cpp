@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/culture.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

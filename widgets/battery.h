@@ -2,8 +2,8 @@
 // Battery: the handset's charge in percent, five level bands and three status marks,
 // all set in the frame step from the platform's battery readings. The level bands follow
 // the status read in the previous frame step.
-#include "platform/component.h"
-#include "platform/elements.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/culture.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

@@ -4,9 +4,10 @@
 // shows the value 0..100, both derived from that fill amount. The handle's world position is
 // compared with the pointer's screen position as they stand, so the dial sits on a canvas
 // drawn as a screen overlay.
-#include "platform/component.h"
-#include "platform/elements.h"
-#include "platform/rotation.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/component.h"
+#include "platform/runtime/rotation.h"
 
 namespace keldrim {
 

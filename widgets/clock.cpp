@@ -1,6 +1,6 @@
 #include "widgets/clock.h"
 
-#include "platform/culture.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Clock: the local date ("MM/dd/yyyy") and time of day ("h:mm tt") in the current culture,
 // rewritten every frame step; each label reads the clock for itself.
-#include "platform/component.h"
-#include "platform/elements.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

@@ -5,8 +5,8 @@
 // a warning.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/elements.h"
+#include "platform/elements/audio_source.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "platform/elements.h"
-#include "platform/log.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

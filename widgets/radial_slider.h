@@ -3,8 +3,8 @@
 // setting is the fill amount of its own element's fill image, growing clockwise from
 // 9 o'clock; the image is coloured from green (empty) to red (full) and a label in the knob
 // shows the clockwise angle from 9 o'clock in whole degrees.
-#include "platform/pointer_input.h"
-#include "platform/sequence.h"
+#include "platform/runtime/pointer_input.h"
+#include "platform/runtime/sequence.h"
 
 namespace keldrim {
 

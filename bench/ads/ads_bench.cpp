@@ -10,8 +10,8 @@
 #include "app/scenes.h"
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace keldrim {

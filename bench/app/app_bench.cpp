@@ -13,8 +13,11 @@
 
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace keldrim::test {

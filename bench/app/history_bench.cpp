@@ -13,10 +13,10 @@
 
 #include "app/scenes.h"
 #include "core/itc_mod.h"
-#include "platform/log.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "screens/menu_controller1.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/archive_export.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/common/temp_dir.h"

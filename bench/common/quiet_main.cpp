@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 int main(int argc, char** argv) {
   keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/speech/shown_word.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/speech/speech_rig.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "bench/common/decode_bench.h"
 #include "bench/speech/shown_word.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
 

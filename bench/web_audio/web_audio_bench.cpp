@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/common/decode_bench.h"
-#include "platform/audio_mixer.h"
+#include "platform/local/audio_mixer_core.h"
 
 namespace {
 

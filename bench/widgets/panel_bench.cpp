@@ -19,14 +19,14 @@
 #include "app/scenes.h"
 #include "app/settings.h"
 #include "core/itc_mod.h"
-#include "platform/audio_mixer.h"
-#include "platform/capture_ring.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/local/audio_mixer_core.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_battery.h"
 #include "platform/sdl/sdl_microphone.h"
+#include "platform/services/capture_ring.h"
 #include "widgets/mic.h"
 
 namespace keldrim {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

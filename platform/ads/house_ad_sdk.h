@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
 #include "platform/ads/house_ads.h"
+#include "platform/services/ads.h"
 
 namespace keldrim {
 

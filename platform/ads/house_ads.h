@@ -2,7 +2,7 @@
 // The house ads bundled with the app: cards about the app itself, one list per format.
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 
 namespace keldrim {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/web.h"
+#include "platform/services/web.h"
 
 namespace keldrim {
 

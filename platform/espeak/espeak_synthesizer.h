@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech_synthesizer.h"
+#include "platform/services/speech_synthesizer.h"
 
 namespace keldrim {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -2,7 +2,7 @@
 // Culture data from ICU: the date separator, the AM/PM designators and the decimal separator.
 #include <string>
 
-#include "platform/culture.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

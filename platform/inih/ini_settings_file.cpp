@@ -11,7 +11,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 //   key = value
 #include <filesystem>
 
-#include "platform/settings_file.h"
+#include "platform/services/settings_file.h"
 
 namespace keldrim {
 

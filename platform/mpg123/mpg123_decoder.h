@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/audio.h"
+#include "platform/services/audio.h"
 
 namespace keldrim {
 

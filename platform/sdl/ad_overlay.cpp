@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/text_layout.h"
 
 namespace keldrim {

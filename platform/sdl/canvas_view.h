@@ -2,8 +2,8 @@
 // Maps the fixed canvas (origin bottom-left, y up) onto the renderer's output pixels
 // (origin top-left, y down), scaled uniformly and letterboxed, and window points (what
 // SDL reports for the mouse; fewer than pixels on high-DPI screens) onto both.
-#include "platform/geometry.h"
-#include "platform/screen_mapping.h"
+#include "platform/runtime/geometry.h"
+#include "platform/runtime/screen_mapping.h"
 
 namespace keldrim {
 

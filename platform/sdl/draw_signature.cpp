@@ -6,6 +6,15 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/elements/button.h"
+#include "platform/elements/dropdown.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/slider.h"
+#include "platform/elements/text_input.h"
+
 namespace keldrim {
 namespace {
 

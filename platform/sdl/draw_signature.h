@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/elements.h"
+#include "platform/elements/label.h"
 
 namespace keldrim {
 

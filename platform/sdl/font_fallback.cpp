@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

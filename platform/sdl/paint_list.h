@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/elements.h"
+#include "platform/elements/label.h"
 
 namespace keldrim {
 

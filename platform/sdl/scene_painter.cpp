@@ -6,6 +6,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/elements/button.h"
+#include "platform/elements/dropdown.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/slider.h"
+#include "platform/elements/text_input.h"
 #include "platform/sdl/draw_signature.h"
 
 namespace keldrim {

@@ -15,7 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/elements/dropdown.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/slider.h"
+#include "platform/elements/text_input.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/paint_list.h"
 #include "platform/sdl/shape_mesh.h"

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "platform/capture_ring.h"
-#include "platform/log.h"
+#include "platform/services/capture_ring.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/audio_mixer.h"
+#include "platform/local/audio_mixer_core.h"
 
 namespace keldrim {
 

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/quit_signals.h"
+#include "platform/local/quit_signals.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/night_tint.h"
@@ -16,6 +15,7 @@
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/text_cache.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
-#include "platform/geometry.h"
-#include "platform/runtime.h"
+#include "platform/runtime/geometry.h"
+#include "platform/runtime/runtime.h"
+#include "platform/services/ads.h"
 
 namespace keldrim {
 

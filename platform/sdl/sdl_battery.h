@@ -4,7 +4,7 @@
 // own headers.
 #include <functional>
 
-#include "platform/battery.h"
+#include "platform/services/battery.h"
 
 namespace keldrim {
 

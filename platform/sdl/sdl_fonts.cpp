@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/elements/label.h"
 #include "platform/sdl/text_runs.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

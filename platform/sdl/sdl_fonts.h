@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/elements.h"
+#include "platform/elements/label.h"
 #include "platform/sdl/font_fallback.h"
 
 typedef struct _TTF_Font TTF_Font;

@@ -4,7 +4,7 @@
 // synthesises from touch are ignored so that a tap counts once.
 #include <cstdint>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdl/canvas_view.h"
 
 union SDL_Event;

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/capture_ring.h"
-#include "platform/log.h"
+#include "platform/services/capture_ring.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/microphone.h"
+#include "platform/services/microphone.h"
 
 namespace keldrim {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The system shell through SDL: the screen saver off, URLs to the system's opener.
-#include "platform/shell.h"
+#include "platform/services/shell.h"
 
 namespace keldrim {
 

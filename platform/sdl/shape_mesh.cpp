@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+
 namespace keldrim {
 namespace {
 

@@ -5,8 +5,9 @@
 // its lower-left corner, y up, canvas units); the painter maps them to pixels.
 #include <vector>
 
-#include "platform/elements.h"
-#include "platform/geometry.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/runtime/geometry.h"
 
 namespace keldrim {
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/log.h"
+#include "platform/elements/label.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/elements.h"
+#include "platform/elements/label.h"
 #include "platform/sdl/sdl_fonts.h"
 
 struct SDL_Renderer;

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
 
 namespace keldrim {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/archive.h"
+#include "platform/services/archive.h"
 
 namespace keldrim {
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
 
 namespace keldrim {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/store.h"
+#include "platform/services/store.h"
 
 namespace keldrim {
 

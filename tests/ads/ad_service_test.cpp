@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "screens/loading.h"
 #include "tests/screens/recording_ad_sdk.h"
 

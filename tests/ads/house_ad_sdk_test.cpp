@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "platform/services/log.h"
 
 namespace keldrim::test {
 namespace {

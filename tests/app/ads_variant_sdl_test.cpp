@@ -14,9 +14,9 @@
 
 #include "app/scenes.h"
 #include "platform/ads/house_ad_sdk.h"
-#include "platform/random.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/store.h"
+#include "platform/services/random.h"
+#include "platform/services/store.h"
 #include "screens/menu_controller1.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/window_test_support.h"

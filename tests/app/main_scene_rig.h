@@ -8,8 +8,8 @@
 
 #include "app/scenes.h"
 #include "core/itc_mod.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "screens/menu_controller1.h"
 
 namespace keldrim::test {

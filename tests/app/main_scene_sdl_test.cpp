@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "app/scenes.h"
-#include "platform/quit_signals.h"
-#include "platform/random.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/fill_image.h"
+#include "platform/local/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/random.h"
+#include "platform/services/store.h"
 #include "platform/sqlite/sqlite_store.h"
-#include "platform/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/app/window_test_support.h"

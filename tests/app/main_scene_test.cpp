@@ -10,7 +10,12 @@
 #include "app/scenes.h"
 #include "app/settings.h"
 #include "app/wiring.h"
-#include "platform/runtime.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/audio_source.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/runtime.h"
 #include "tests/app/main_scene_rig.h"
 
 namespace keldrim::test {

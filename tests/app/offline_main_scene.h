@@ -3,7 +3,7 @@
 // host a loopback port where nothing listens, so no word is ever sent off the machine.
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace keldrim::test {
 

@@ -9,7 +9,7 @@
 
 #include "app/cli.h"
 #include "platform/inih/ini_settings_file.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/element.h"
+#include "platform/runtime/element.h"
 #include "platform/sdl/sdl_backend.h"
 #include "tests/app/main_scene_rig.h"
 

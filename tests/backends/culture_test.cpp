@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/culture.h"
+#include "platform/services/culture.h"
 
 namespace keldrim::test {
 namespace {

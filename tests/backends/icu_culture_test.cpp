@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/backends/saved_environment.h"
 
 namespace keldrim::test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive.h"
+#include "platform/services/archive.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/common/temp_dir.h"

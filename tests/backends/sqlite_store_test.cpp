@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/quit_signals.h"
+#include "platform/local/quit_signals.h"
+#include "platform/services/log.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

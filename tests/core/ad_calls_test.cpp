@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 

@@ -11,8 +11,8 @@
 
 #include "ads/ad_service.h"
 #include "core/itc_mod.h"
-#include "platform/runtime.h"
-#include "platform/shell.h"
+#include "platform/runtime/runtime.h"
+#include "platform/services/shell.h"
 #include "tests/screens/recording_ad_sdk.h"
 
 namespace keldrim::test {

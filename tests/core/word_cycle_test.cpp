@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 #include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
 

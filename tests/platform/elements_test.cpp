@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_mixer.h"
+#include "platform/elements/audio_mixer.h"
+#include "platform/elements/audio_source.h"
+#include "platform/elements/button.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/slider.h"
+#include "platform/local/audio_mixer_core.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

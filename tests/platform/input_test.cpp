@@ -4,7 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pointer_input.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/slider.h"
+#include "platform/elements/text_input.h"
+#include "platform/runtime/pointer_input.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

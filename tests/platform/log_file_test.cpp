@@ -1,5 +1,5 @@
 // The debug log's file: bounded with one older file kept, and where each line goes.
-#include "platform/log_file.h"
+#include "platform/local/log_file.h"
 
 #include <gtest/gtest.h>
 

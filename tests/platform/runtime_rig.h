@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 
 namespace keldrim::test {
 

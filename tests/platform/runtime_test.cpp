@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/elements/animation_player.h"
+#include "platform/elements/button.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

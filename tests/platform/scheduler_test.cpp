@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
-#include "platform/shell.h"
+#include "platform/elements/button.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
+#include "platform/services/shell.h"
 #include "screens/url_opener.h"
 #include "screens/waitfor_button.h"
 

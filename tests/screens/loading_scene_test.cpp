@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/scenes.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "screens/loading.h"
 #include "tests/screens/recording_ad_sdk.h"
 

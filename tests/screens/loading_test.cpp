@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/elements/button.h"
+#include "platform/elements/label.h"
+#include "platform/elements/slider.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "tests/screens/recording_ad_sdk.h"
 
 namespace keldrim::test {

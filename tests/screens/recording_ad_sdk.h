@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 
 namespace keldrim::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "platform/services/log.h"
 #include "screens/loading.h"
 
 namespace keldrim::test {

@@ -4,7 +4,8 @@
 
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "platform/scene.h"
+#include "platform/elements/slider.h"
+#include "platform/runtime/scene.h"
 #include "sdl_test_support.h"
 
 namespace keldrim::test {

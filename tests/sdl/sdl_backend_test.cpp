@@ -10,7 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/elements/button.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/scroll_bar.h"
+#include "platform/elements/text_input.h"
+#include "platform/runtime/scene.h"
 #include "sdl_test_support.h"
 #include "tests/common/temp_dir.h"
 

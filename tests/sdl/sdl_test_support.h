@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace keldrim::test {

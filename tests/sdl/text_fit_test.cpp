@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "sdl_test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/services/audio.h"
 
 namespace keldrim::test {
 

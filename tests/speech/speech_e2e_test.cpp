@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/log.h"
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/services/log.h"
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
 

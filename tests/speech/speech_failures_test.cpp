@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/speech/pcm_measures.h"
 #include "tests/speech/speech_fixture.h"
 #include "tests/web_audio/refusing_port.h"

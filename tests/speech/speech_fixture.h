@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/itc_mod.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
 

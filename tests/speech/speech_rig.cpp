@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/scenes.h"
-#include "platform/scene.h"
+#include "platform/runtime/scene.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace keldrim::test {

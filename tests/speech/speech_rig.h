@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/itc_mod.h"
-#include "platform/audio_mixer.h"
 #include "platform/curl/curl_web_client.h"
 #include "platform/espeak/espeak_synthesizer.h"
 #include "platform/mpg123/mpg123_decoder.h"
-#include "platform/runtime.h"
-#include "platform/voice_web_client.h"
-#include "platform/wav_or_mpeg_decoder.h"
+#include "platform/runtime/runtime.h"
+#include "platform/local/voice_web_client.h"
+#include "platform/local/wav_or_mpeg_decoder.h"
+#include "platform/local/audio_mixer_core.h"
 
 namespace keldrim::test {
 

@@ -1,4 +1,4 @@
-#include "platform/audio_mixer.h"
+#include "platform/local/audio_mixer_core.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/web_audio/refusing_port.h"
 #include "tests/web_audio/tts_server_fixture.h"
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/capture_ring.h"
-#include "platform/log.h"
+#include "platform/local/audio_mixer_core.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_battery.h"
 #include "platform/sdl/sdl_microphone.h"
+#include "platform/services/capture_ring.h"
+#include "platform/services/log.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 #include "tests/platform/runtime_rig.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace keldrim::test {

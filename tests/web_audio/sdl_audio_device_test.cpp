@@ -10,8 +10,8 @@
 #include <numbers>
 #include <thread>
 
-#include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/services/log.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace keldrim::test {

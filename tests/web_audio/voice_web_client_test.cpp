@@ -1,7 +1,7 @@
 // The speech client's two voices: online requests pass to the network client; with the
 // device voice a speech request is answered by espeak-ng (on its own thread) with a WAV
 // body, and nothing else is asked of the network.
-#include "platform/voice_web_client.h"
+#include "platform/local/voice_web_client.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "core/itc_mod.h"
 #include "platform/espeak/espeak_synthesizer.h"
-#include "platform/log.h"
-#include "platform/wav.h"
+#include "platform/services/log.h"
+#include "platform/local/wav.h"
 
 namespace keldrim::test {
 namespace {

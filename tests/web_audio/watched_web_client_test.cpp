@@ -1,6 +1,6 @@
 // The link state the panel shows, noted by the watching client around the real curl
 // client and the HTTPS speech test server.
-#include "platform/watched_web_client.h"
+#include "platform/local/watched_web_client.h"
 
 #include <gtest/gtest.h>
 

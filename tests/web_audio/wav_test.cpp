@@ -1,6 +1,6 @@
 // WAV bodies: what the device voice writes, what espeak-ng's own command line writes, and
 // broken ones; and the speech decoder that tells them from MPEG.
-#include "platform/wav.h"
+#include "platform/local/wav.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
-#include "platform/wav_or_mpeg_decoder.h"
+#include "platform/local/wav_or_mpeg_decoder.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace keldrim::test {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/elements/label.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

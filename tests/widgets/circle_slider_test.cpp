@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-#include "platform/pointer_input.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/runtime/pointer_input.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

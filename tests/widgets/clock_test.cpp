@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/elements/label.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

@@ -1,7 +1,8 @@
 #pragma once
 // A microphone monitor wired as a scene wires it: its source, its off mark shown, its on
 // mark hidden.
-#include "platform/scene.h"
+#include "platform/elements/audio_source.h"
+#include "platform/runtime/scene.h"
 #include "widgets/mic.h"
 
 namespace keldrim::test {

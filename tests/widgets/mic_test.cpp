@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 #include "tests/widgets/mic_scene.h"
 

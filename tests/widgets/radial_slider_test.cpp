@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/elements/fill_image.h"
+#include "platform/elements/label.h"
+#include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 
 namespace keldrim::test {

@@ -1,0 +1,90 @@
+#pragma once
+// The software mixer behind every audio source: voices per source, a master echo on the
+// post-mix, float output at 44100 Hz stereo. A device backend pulls from Render on its own
+// thread; every other call comes from the main thread. Backend-free, so tests render it
+// directly.
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/services/audio.h"
+
+namespace keldrim {
+
+class AudioMixerCore final : public AudioOutput {
+ public:
+  static constexpr int kRate = AudioClip::kRate;
+  static constexpr int kChannels = AudioClip::kChannels;
+  // Longest echo delay the delay line can hold.
+  static constexpr double kMaxEchoDelaySeconds = 2.0;
+  // One-shots a source keeps sounding at once; a further one replaces the oldest.
+  static constexpr std::size_t kMaxOneShotsPerSource = 32;
+
+  AudioMixerCore();
+  ~AudioMixerCore() override;
+  AudioMixerCore(const AudioMixerCore&) = delete;
+  AudioMixerCore& operator=(const AudioMixerCore&) = delete;
+
+  SourceId CreateSource() override;
+  void DestroySource(SourceId id) override;
+  void SetSourceVolume(SourceId id, float volume) override;
+  void PlayOneShot(SourceId id, ClipPtr clip, float volumeScale) override;
+  void Play(SourceId id, ClipPtr clip, bool loop) override;
+  // Stops everything the source plays, its main voice and its one-shots.
+  void Stop(SourceId id) override;
+  // True while the source's main voice or any of its one-shots is sounding.
+  bool IsPlaying(SourceId id) const override;
+  // "WetMix" (echo wet level, 0..1, default 0), "EchoDelay" (seconds, default 0.25),
+  // "EchoDecay" (feedback per repeat, 0..0.95, default 0.5). Other names are kept and read
+  // back but affect nothing.
+  void SetParameter(std::string_view name, float value) override;
+  float GetParameter(std::string_view name) const override;
+
+  // Mixes the next `frames` frames into `interleavedStereo` (overwriting it). Called from
+  // the device thread; allocates nothing. Voices that end here are released later on the
+  // main thread.
+  void Render(float* interleavedStereo, std::size_t frames);
+
+  // Voices currently sounding over all sources (for tests and diagnostics).
+  std::size_t ActiveVoices() const;
+
+ private:
+  struct Voice {
+    ClipPtr clip;
+    std::size_t position = 0;  // next frame to play
+    float scale = 1;
+    bool loop = false;
+    bool Finished() const { return !clip || (!clip->live && position >= clip->Frames()); }
+  };
+  struct Source {
+    float volume = 1;
+    Voice main;
+    std::vector<Voice> oneShots;
+  };
+
+  // Drops voices that Render has finished (main thread, lock held).
+  void ReapLocked();
+  Source* FindLocked(SourceId id);
+  const Source* FindLocked(SourceId id) const;
+  static void MixVoice(Voice& voice, float gain, float* out, std::size_t frames);
+  void ApplyEcho(float* out, std::size_t frames);
+
+  mutable std::mutex mutex_;
+  std::map<SourceId, Source> sources_;
+  SourceId nextId_ = 1;
+
+  std::map<std::string, float, std::less<>> otherParameters_;
+  float wetMix_ = 0;
+  float echoDelaySeconds_ = 0.25f;
+  float echoDecay_ = 0.5f;
+
+  // Feedback delay line, interleaved stereo, allocated once for the longest delay.
+  std::vector<float> delayLine_;
+  std::size_t delayFrames_ = 0;  // current delay in frames
+  std::size_t writeFrame_ = 0;   // next frame of the line to write
+};
+
+}  // namespace keldrim

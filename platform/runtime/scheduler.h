@@ -1,0 +1,61 @@
+#pragma once
+// Runs timed sequences. Flat: every frame it walks the live sequences in the order they
+// started and resumes those whose wait has ended; nothing chains coroutine handles.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/sequence.h"
+
+namespace keldrim {
+
+class Component;
+
+// The times a frame sees; a whole frame is one instant.
+struct FrameTime {
+  std::uint64_t frame = 0;   // 1 for the first frame
+  double time = 0;           // scaled seconds since the runtime started
+  double realTime = 0;       // real seconds since the runtime started
+  float deltaTime = 0;       // this frame's scaled delta
+  float realDeltaTime = 0;   // this frame's real delta
+};
+
+class Scheduler {
+ public:
+  explicit Scheduler(const FrameTime& time) : time_(time) {}
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Runs the first step now, then keeps the sequence until it ends or is stopped.
+  // An empty name means started from its handle: StopByName never touches it.
+  void Start(Component* owner, Sequence sequence, std::string name = {});
+  // Stops every sequence `owner` started by `name`. Safe from inside a sequence, even
+  // for the sequence that is running.
+  void StopByName(const Component* owner, std::string_view name);
+  void StopAll(const Component* owner);
+  // Resumes, in start order, the sequences whose wait ended by this frame.
+  void ResumeDue();
+  std::size_t LiveCount() const;
+  std::size_t LiveCount(const Component* owner) const;
+  const FrameTime& Time() const { return time_; }
+
+ private:
+  struct Entry {
+    Sequence::Handle handle;
+    const Component* owner;
+    std::string name;
+    bool stopped = false;
+    bool running = false;
+  };
+  bool Due(const Entry& e) const;
+  void Run(Entry& e);
+  void Sweep();
+  const FrameTime& time_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  int depth_ = 0;  // nested Run calls (a sequence starting another)
+};
+
+}  // namespace keldrim

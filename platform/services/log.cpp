@@ -1,0 +1,58 @@
+#include "platform/services/log.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace keldrim {
+namespace {
+
+void WriteToStderr(LogLevel level, std::string_view text) {
+  if (level == LogLevel::Warning) std::fputs("warning: ", stderr);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+Log::Sink& CurrentSink() {
+  static Log::Sink sink = WriteToStderr;
+  return sink;
+}
+
+void Write(LogLevel level, std::string_view text) {
+  // A copy, so that a sink replacing itself while it writes stays alive.
+  Log::Sink sink = CurrentSink();
+  if (sink)
+    sink(level, text);
+  else
+    WriteToStderr(level, text);
+}
+
+}  // namespace
+
+void Log::ToTerminal(LogLevel level, std::string_view text) { WriteToStderr(level, text); }
+
+void Log::Info(std::string_view text) { Write(LogLevel::Plain, text); }
+
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+
+Log::Sink Log::SetSink(Sink sink) {
+  if (!sink) sink = WriteToStderr;
+  return std::exchange(CurrentSink(), std::move(sink));
+}
+
+LogCapture::LogCapture(bool forward) {
+  previous_ = Log::SetSink([this, forward](LogLevel level, std::string_view text) {
+    entries_.push_back({level, std::string(text)});
+    if (forward && previous_) previous_(level, text);
+  });
+}
+
+LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+
+std::vector<std::string> LogCapture::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(entries_.size());
+  for (const LogEntry& e : entries_) lines.push_back(e.text);
+  return lines;
+}
+
+}  // namespace keldrim
