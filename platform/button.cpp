@@ -13,6 +13,18 @@ void Button::SetInteractable(bool on) {
   MarkDirty();
 }
 
+void Button::SetPressedTint(Color c) {
+  if (pressedTint_ == c) return;
+  pressedTint_ = c;
+  MarkDirty();
+}
+
+void Button::SetDisabledTint(Color c) {
+  if (disabledTint_ == c) return;
+  disabledTint_ = c;
+  MarkDirty();
+}
+
 void Button::Click() {
   if (!interactable_ || !onClick) return;
   auto handler = onClick;  // the handler may rebind onClick while it runs

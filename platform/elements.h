@@ -144,8 +144,11 @@ class Button : public Image {
   std::function<void()> onClick;
   // Runs onClick when interactable (what a press and release over the button does).
   void Click();
-  Color pressedTint = Color::Rgb(200, 200, 200);
-  Color disabledTint = Color::Rgb(120, 120, 120, 0.6f);
+  // Multiplied into the colours while pressed, and while not interactable.
+  const Color& PressedTint() const { return pressedTint_; }
+  void SetPressedTint(Color c);
+  const Color& DisabledTint() const { return disabledTint_; }
+  void SetDisabledTint(Color c);
 
   void PointerEnter(const PointerEvent& e) override;
   void PointerExit(const PointerEvent& e) override;
@@ -156,6 +159,8 @@ class Button : public Image {
   bool interactable_ = true;
   bool pressed_ = false;
   bool hovered_ = false;
+  Color pressedTint_ = Color::Rgb(200, 200, 200);
+  Color disabledTint_ = Color::Rgb(120, 120, 120, 0.6f);
 };
 
 // A horizontal slider with a value in [min, max].
@@ -169,10 +174,13 @@ class Slider : public Element {
   float Max() const { return max_; }
   void SetRange(float min, float max);
   float Normalized() const;
-  Color background = Color::Rgb(40, 40, 40);
-  Color fillColor = Color::Rgb(60, 200, 90);
-  Color handleColor = Color::White();
-  bool interactable = false;  // a progress bar by default
+  const Color& Background() const { return background_; }
+  const Color& FillColor() const { return fillColor_; }
+  const Color& HandleColor() const { return handleColor_; }
+  void SetColors(Color background, Color fill, Color handle);
+  // Dragged by the pointer, with a handle drawn; a progress bar by default.
+  bool Interactable() const { return interactable_; }
+  void SetInteractable(bool on);
   std::function<void(float)> onValueChanged;
   void PointerDown(const PointerEvent& e) override;
   void Drag(const PointerEvent& e) override;
@@ -180,6 +188,10 @@ class Slider : public Element {
  private:
   void SetFromPointer(Vec2 screen);
   float value_ = 0, min_ = 0, max_ = 1;
+  Color background_ = Color::Rgb(40, 40, 40);
+  Color fillColor_ = Color::Rgb(60, 200, 90);
+  Color handleColor_ = Color::White();
+  bool interactable_ = false;
 };
 
 // A vertical scroll bar: value 0 at the bottom, 1 at the top; `size` is the handle's
@@ -192,8 +204,9 @@ class ScrollBar : public Element {
   void SetValue(float v);  // clamped to 0..1
   float Size() const { return size_; }
   void SetSize(float s);
-  Color trackColor = Color::Rgb(30, 30, 30);
-  Color handleColor = Color::Rgb(150, 150, 150);
+  const Color& TrackColor() const { return trackColor_; }
+  const Color& HandleColor() const { return handleColor_; }
+  void SetColors(Color track, Color handle);
   std::function<void(float)> onValueChanged;
   void PointerDown(const PointerEvent& e) override;
   void Drag(const PointerEvent& e) override;
@@ -201,6 +214,8 @@ class ScrollBar : public Element {
  private:
   void SetFromPointer(Vec2 screen);
   float value_ = 0, size_ = 1;
+  Color trackColor_ = Color::Rgb(30, 30, 30);
+  Color handleColor_ = Color::Rgb(150, 150, 150);
 };
 
 // A one-line text entry; it takes keyboard text while it has the focus.
@@ -210,13 +225,19 @@ class TextInput : public Image {
   ElementKind Kind() const override { return ElementKind::TextInput; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
-  std::string placeholder;
-  Color textColor = Color::Black();
-  Color placeholderColor = Color::Rgb(128, 128, 128);
-  float fontSize = 40;
+  // Shown, in its own colour, while the text is empty.
+  const std::string& Placeholder() const { return placeholder_; }
+  void SetPlaceholder(std::string text, Color color);
+  const Color& PlaceholderColor() const { return placeholderColor_; }
+  const Color& TextColor() const { return textColor_; }
+  void SetTextColor(Color c);
+  float FontSize() const { return fontSize_; }
+  void SetFontSize(float size);
   std::size_t maxBytes = 0;  // 0: no limit
-  // When set, the typed text is shown through this label (kept equal to Text()).
-  Label* textLabel = nullptr;
+  // When set, the typed text is shown through this label (kept equal to Text()) and the
+  // field draws the caret after it.
+  Label* TextLabel() const { return textLabel_; }
+  void SetTextLabel(Label* label);
   bool Focused() const { return focused_; }
   // Focusing takes the scene's keyboard focus from any other field.
   void SetFocused(bool on);
@@ -239,14 +260,26 @@ class TextInput : public Image {
   std::size_t caret_ = 0;
   bool allSelected_ = false;
   bool focused_ = false;
+  std::string placeholder_;
+  Color textColor_ = Color::Black();
+  Color placeholderColor_ = Color::Rgb(128, 128, 128);
+  float fontSize_ = 40;
+  Label* textLabel_ = nullptr;
 };
 
 class Dropdown : public Image {
  public:
   using Image::Image;
   ElementKind Kind() const override { return ElementKind::Dropdown; }
-  std::vector<std::string> options;
-  int value = 0;
+  const std::vector<std::string>& Options() const { return options_; }
+  void SetOptions(std::vector<std::string> options);
+  // The chosen option's index (none shown when out of range).
+  int Value() const { return value_; }
+  void SetValue(int index);
+
+ private:
+  std::vector<std::string> options_;
+  int value_ = 0;
 };
 
 // Keyframed animation of element properties. A clip has tracks; each track drives one
