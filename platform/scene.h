@@ -51,9 +51,8 @@ class Scene {
   // runtime through these.
   std::vector<AnimationPlayer*> AnimationPlayers() const;
 
-  // Set by every visible change; the backend draws when it finds it set.
-  void MarkDirty() { dirty_ = true; }
-  // Counts the visible changes (marking the scene dirty): elements stamp theirs with it.
+  // Counts the visible changes and marks the scene dirty, which the backend's redraw
+  // takes; elements stamp their changes with the count (element.h).
   std::uint64_t NoteChange() {
     dirty_ = true;
     return ++changes_;

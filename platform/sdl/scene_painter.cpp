@@ -114,7 +114,7 @@ void ScenePainter::Place(const Element& e, const ElementKindRow& row, const SDL_
   } else if (!d.present) {
     dirty_.push_back(d.list.bounds);
   }
-  if (row.watch && !d.watched) {
+  if (row.watch && !d.watched && row.watch(e) != 0) {
     d.watched = true;
     watched_.push_back({&e, &d});
   }
