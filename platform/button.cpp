@@ -13,17 +13,9 @@ void Button::SetInteractable(bool on) {
   MarkDirty();
 }
 
-void Button::SetPressedTint(Color c) {
-  if (pressedTint_ == c) return;
-  pressedTint_ = c;
-  MarkDirty();
-}
+void Button::SetPressedTint(Color c) { SetDrawn(pressedTint_, c); }
 
-void Button::SetDisabledTint(Color c) {
-  if (disabledTint_ == c) return;
-  disabledTint_ = c;
-  MarkDirty();
-}
+void Button::SetDisabledTint(Color c) { SetDrawn(disabledTint_, c); }
 
 void Button::Click() {
   if (!interactable_ || !onClick) return;

@@ -3,15 +3,9 @@
 namespace keldrim {
 
 void Dropdown::SetOptions(std::vector<std::string> options) {
-  if (options == options_) return;
-  options_ = std::move(options);
-  MarkDirty();
+  SetDrawn(options_, std::move(options));
 }
 
-void Dropdown::SetValue(int index) {
-  if (index == value_) return;
-  value_ = index;
-  MarkDirty();
-}
+void Dropdown::SetValue(int index) { SetDrawn(value_, index); }
 
 }  // namespace keldrim

@@ -1,6 +1,5 @@
 #include "platform/element.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -157,9 +156,8 @@ void Element::MarkTreeChanged(std::uint64_t stamp) const {
 
 void Element::Adopt(std::unique_ptr<Element> child) {
   child->parent_ = this;
-  std::uint64_t stamp = child->treeStamp_;
   children_.push_back(std::move(child));
-  MarkTreeChanged(std::max(stamp, scene_->NoteChange()));
+  MarkTreeChanged(scene_->NoteChange());
 }
 
 void Element::AttachComponent(Component* component) { components_.push_back(component); }

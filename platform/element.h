@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -177,6 +178,13 @@ class Element {
  protected:
   // Call after a change to what this element draws.
   void MarkDirty() const;
+  // Sets a drawn property, marking the element when the value differs.
+  template <class T>
+  void SetDrawn(T& property, T value) {
+    if (property == value) return;
+    property = std::move(value);
+    MarkDirty();
+  }
 
  private:
   void MarkFrameChanged();

@@ -37,11 +37,7 @@ void Slider::SetColors(Color background, Color fill, Color handle) {
   MarkDirty();
 }
 
-void Slider::SetInteractable(bool on) {
-  if (interactable_ == on) return;
-  interactable_ = on;
-  MarkDirty();
-}
+void Slider::SetInteractable(bool on) { SetDrawn(interactable_, on); }
 
 float Slider::Normalized() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0f; }
 

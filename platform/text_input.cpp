@@ -51,23 +51,11 @@ void TextInput::SetPlaceholder(std::string text, Color color) {
   MarkDirty();
 }
 
-void TextInput::SetTextColor(Color c) {
-  if (textColor_ == c) return;
-  textColor_ = c;
-  MarkDirty();
-}
+void TextInput::SetTextColor(Color c) { SetDrawn(textColor_, c); }
 
-void TextInput::SetFontSize(float size) {
-  if (fontSize_ == size) return;
-  fontSize_ = size;
-  MarkDirty();
-}
+void TextInput::SetFontSize(float size) { SetDrawn(fontSize_, size); }
 
-void TextInput::SetTextLabel(Label* label) {
-  if (textLabel_ == label) return;
-  textLabel_ = label;
-  MarkDirty();
-}
+void TextInput::SetTextLabel(Label* label) { SetDrawn(textLabel_, label); }
 
 void TextInput::Edit(std::string text, std::size_t caret) {
   allSelected_ = false;
