@@ -86,10 +86,8 @@ std::unique_ptr<Scene> BuildLoadingScene(Runtime& runtime, const AppSettings& se
   bar.SetRect(180, 1175, 720, 36);
   bar.SetRange(0, 5);
   bar.SetValue(0);
-  bar.interactable = false;
-  bar.background = kRecess;
-  bar.fillColor = kLcdMid;
-  bar.handleColor = Color::Clear();
+  bar.SetInteractable(false);
+  bar.SetColors(kRecess, kLcdMid, Color::Clear());
   TextStyle statusStyle;
   statusStyle.size = 42;
   statusStyle.color = kStatusGrey;

@@ -169,8 +169,7 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   b->detailHead = &AddText(detail, "archiveDetailHead", "", {30, h - 240, w - 60, 110}, head);
   auto& bar = detail.AddChild<ScrollBar>("archiveDetailBar");
   bar.SetRect(w - 76, 350, 26, h - 620);
-  bar.trackColor = Color::Rgb(28, 30, 34);
-  bar.handleColor = Color::Rgb(130, 136, 146);
+  bar.SetColors(Color::Rgb(28, 30, 34), Color::Rgb(130, 136, 146));
   bar.raycastTarget = true;
   Label& words = AddText(detail, "archiveDetailText", "", {40, 350, w - 136, h - 620},
                          PanelText(30, kPanelText));

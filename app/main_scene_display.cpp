@@ -97,7 +97,7 @@ AnimationPlayer& AddCoverPlate(Element& parent, const std::string& name, Box box
                                const std::string& legend) {
   auto& plate = parent.AddChild<AnimationPlayer>(name);
   plate.SetRect(box.x, box.y, box.w, box.h);
-  plate.clipsChildren = true;
+  plate.SetClipsChildren(true);
   CoverPlate cover;
   cover.travel = box.w / 2 + 10;  // each shutter ends wholly outside the window
   AddCoverHalf(plate, cover, true, legend, box.w, box.h);

@@ -33,8 +33,7 @@ void BuildHistoryPanel(MainSceneParts& p) {
 
   auto& bar = panel.AddChild<ScrollBar>("scrollBar");
   bar.SetRect(box.w - 76, 44, 26, box.h - 178);
-  bar.trackColor = Color::Rgb(28, 30, 34);
-  bar.handleColor = Color::Rgb(130, 136, 146);
+  bar.SetColors(Color::Rgb(28, 30, 34), Color::Rgb(130, 136, 146));
   bar.raycastTarget = true;
   p.itc.scrollBar = &bar;
 

@@ -25,10 +25,9 @@ TextInput& AddEntry(Element& panel, const std::string& name, const std::string& 
   input.SetShape(Shape::RoundedRect, 14);
   input.SetOutline(kAccent, 3);
   input.raycastTarget = true;
-  input.placeholder = placeholder;
-  input.textColor = Color::Rgb(16, 18, 22);
-  input.placeholderColor = Color::Rgb(120, 124, 132);
-  input.fontSize = 44;
+  input.SetPlaceholder(placeholder, Color::Rgb(120, 124, 132));
+  input.SetTextColor(Color::Rgb(16, 18, 22));
+  input.SetFontSize(44);
   input.maxBytes = kMaxEntryBytes;
   return input;
 }
@@ -73,10 +72,10 @@ void BuildSessionPanels(MainSceneParts& p) {
   TextInput& place = AddEntry(location, "locationField", "Where are you?");
   TextStyle typed;
   typed.size = 44;
-  typed.color = place.textColor;
+  typed.color = place.TextColor();
   typed.h = HAlign::Left;
   Label& typedLabel = AddText(place, "locationInput", "", {22, 0, place.Rect().w - 44, 100}, typed);
-  place.textLabel = &typedLabel;
+  place.SetTextLabel(&typedLabel);
   place.onSubmit = [c] { c->SetLocation(); };
   itc.locationInput = &typedLabel;
   AddHint(location, "locationHint", "Optional: where you are. It goes into the log at power on.");

@@ -14,6 +14,10 @@ void Button::SetInteractable(bool on) {
   MarkDirty();
 }
 
+void Button::SetPressedTint(Color c) { SetDrawn(pressedTint_, c); }
+
+void Button::SetDisabledTint(Color c) { SetDrawn(disabledTint_, c); }
+
 void Button::Click() {
   if (!interactable_ || !onClick) return;
   auto handler = onClick;  // the handler may rebind onClick while it runs

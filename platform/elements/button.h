@@ -18,8 +18,11 @@ class Button : public Image {
   std::function<void()> onClick;
   // Runs onClick when interactable (what a press and release over the button does).
   void Click();
-  Color pressedTint = Color::Rgb(200, 200, 200);
-  Color disabledTint = Color::Rgb(120, 120, 120, 0.6f);
+  // Multiplied into the colours while pressed, and while not interactable.
+  const Color& PressedTint() const { return pressedTint_; }
+  void SetPressedTint(Color c);
+  const Color& DisabledTint() const { return disabledTint_; }
+  void SetDisabledTint(Color c);
 
   void PointerEnter(const PointerEvent& e) override;
   void PointerExit(const PointerEvent& e) override;
@@ -30,6 +33,8 @@ class Button : public Image {
   bool interactable_ = true;
   bool pressed_ = false;
   bool hovered_ = false;
+  Color pressedTint_ = Color::Rgb(200, 200, 200);
+  Color disabledTint_ = Color::Rgb(120, 120, 120, 0.6f);
 };
 
 }  // namespace keldrim

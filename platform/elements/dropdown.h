@@ -10,8 +10,15 @@ class Dropdown : public Image {
  public:
   using Image::Image;
   ElementKind Kind() const override { return ElementKind::Dropdown; }
-  std::vector<std::string> options;
-  int value = 0;
+  const std::vector<std::string>& Options() const { return options_; }
+  void SetOptions(std::vector<std::string> options);
+  // The chosen option's index (none shown when out of range).
+  int Value() const { return value_; }
+  void SetValue(int index);
+
+ private:
+  std::vector<std::string> options_;
+  int value_ = 0;
 };
 
 }  // namespace keldrim

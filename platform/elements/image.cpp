@@ -6,11 +6,7 @@
 
 namespace keldrim {
 
-void Image::SetColor(Color c) {
-  if (color_ == c) return;
-  color_ = c;
-  MarkDirty();
-}
+void Image::SetColor(Color c) { SetDrawn(color_, c); }
 
 void Image::SetShape(Shape s, float cornerRadius, float ringThickness) {
   if (shape_ == s && cornerRadius_ == cornerRadius && ringThickness_ == ringThickness) return;

@@ -42,11 +42,7 @@ std::string_view Label::Line(std::size_t index) const {
   return std::string_view(text_).substr(begin, end - begin);
 }
 
-void Label::SetColor(Color c) {
-  if (color_ == c) return;
-  color_ = c;
-  MarkDirty();
-}
+void Label::SetColor(Color c) { SetDrawn(color_, c); }
 
 void Label::SetFontSize(float size) {
   if (fontSize_ == size) return;
@@ -55,11 +51,7 @@ void Label::SetFontSize(float size) {
   MarkDirty();
 }
 
-void Label::SetFace(FontFace f) {
-  if (face_ == f) return;
-  face_ = f;
-  MarkDirty();
-}
+void Label::SetFace(FontFace f) { SetDrawn(face_, f); }
 
 void Label::SetHalo(Color color, float width) {
   if (haloColor_ == color && haloWidth_ == width) return;
@@ -75,23 +67,11 @@ void Label::SetAlignment(HAlign h, VAlign v) {
   MarkDirty();
 }
 
-void Label::SetRichText(bool on) {
-  if (richText_ == on) return;
-  richText_ = on;
-  MarkDirty();
-}
+void Label::SetRichText(bool on) { SetDrawn(richText_, on); }
 
-void Label::SetWrap(bool on) {
-  if (wrap_ == on) return;
-  wrap_ = on;
-  MarkDirty();
-}
+void Label::SetWrap(bool on) { SetDrawn(wrap_, on); }
 
-void Label::SetLineSpacing(float factor) {
-  if (lineSpacing_ == factor) return;
-  lineSpacing_ = factor;
-  MarkDirty();
-}
+void Label::SetLineSpacing(float factor) { SetDrawn(lineSpacing_, factor); }
 
 void Label::BindScrollBar(ScrollBar* bar) {
   if (scroll_ == bar) return;

@@ -35,6 +35,13 @@ void ScrollBar::SetSize(float s) {
   MarkDirty();
 }
 
+void ScrollBar::SetColors(Color track, Color handle) {
+  if (trackColor_ == track && handleColor_ == handle) return;
+  trackColor_ = track;
+  handleColor_ = handle;
+  MarkDirty();
+}
+
 void ScrollBar::PointerDown(const PointerEvent& e) { SetFromPointer(e.position); }
 
 void ScrollBar::Drag(const PointerEvent& e) { SetFromPointer(e.position); }

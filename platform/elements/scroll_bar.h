@@ -16,8 +16,9 @@ class ScrollBar : public Element {
   void SetValue(float v);  // clamped to 0..1
   float Size() const { return size_; }
   void SetSize(float s);
-  Color trackColor = Color::Rgb(30, 30, 30);
-  Color handleColor = Color::Rgb(150, 150, 150);
+  const Color& TrackColor() const { return trackColor_; }
+  const Color& HandleColor() const { return handleColor_; }
+  void SetColors(Color track, Color handle);
   std::function<void(float)> onValueChanged;
   void PointerDown(const PointerEvent& e) override;
   void Drag(const PointerEvent& e) override;
@@ -25,6 +26,8 @@ class ScrollBar : public Element {
  private:
   void SetFromPointer(Vec2 screen);
   float value_ = 0, size_ = 1;
+  Color trackColor_ = Color::Rgb(30, 30, 30);
+  Color handleColor_ = Color::Rgb(150, 150, 150);
 };
 
 }  // namespace keldrim

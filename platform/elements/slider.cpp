@@ -29,14 +29,24 @@ void Slider::SetRange(float min, float max) {
   SetValue(value_);
 }
 
+void Slider::SetColors(Color background, Color fill, Color handle) {
+  if (background_ == background && fillColor_ == fill && handleColor_ == handle) return;
+  background_ = background;
+  fillColor_ = fill;
+  handleColor_ = handle;
+  MarkDirty();
+}
+
+void Slider::SetInteractable(bool on) { SetDrawn(interactable_, on); }
+
 float Slider::Normalized() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0f; }
 
 void Slider::PointerDown(const PointerEvent& e) {
-  if (interactable) SetFromPointer(e.position);
+  if (interactable_) SetFromPointer(e.position);
 }
 
 void Slider::Drag(const PointerEvent& e) {
-  if (interactable) SetFromPointer(e.position);
+  if (interactable_) SetFromPointer(e.position);
 }
 
 void Slider::SetFromPointer(Vec2 screen) {

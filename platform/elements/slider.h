@@ -17,10 +17,13 @@ class Slider : public Element {
   float Max() const { return max_; }
   void SetRange(float min, float max);
   float Normalized() const;
-  Color background = Color::Rgb(40, 40, 40);
-  Color fillColor = Color::Rgb(60, 200, 90);
-  Color handleColor = Color::White();
-  bool interactable = false;  // a progress bar by default
+  const Color& Background() const { return background_; }
+  const Color& FillColor() const { return fillColor_; }
+  const Color& HandleColor() const { return handleColor_; }
+  void SetColors(Color background, Color fill, Color handle);
+  // Dragged by the pointer, with a handle drawn; a progress bar by default.
+  bool Interactable() const { return interactable_; }
+  void SetInteractable(bool on);
   std::function<void(float)> onValueChanged;
   void PointerDown(const PointerEvent& e) override;
   void Drag(const PointerEvent& e) override;
@@ -28,6 +31,10 @@ class Slider : public Element {
  private:
   void SetFromPointer(Vec2 screen);
   float value_ = 0, min_ = 0, max_ = 1;
+  Color background_ = Color::Rgb(40, 40, 40);
+  Color fillColor_ = Color::Rgb(60, 200, 90);
+  Color handleColor_ = Color::White();
+  bool interactable_ = false;
 };
 
 }  // namespace keldrim

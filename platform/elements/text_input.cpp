@@ -45,12 +45,25 @@ void TextInput::SetText(std::string text) {
   Edit(std::move(text), end);
 }
 
+void TextInput::SetPlaceholder(std::string text, Color color) {
+  if (placeholder_ == text && placeholderColor_ == color) return;
+  placeholder_ = std::move(text);
+  placeholderColor_ = color;
+  MarkDirty();
+}
+
+void TextInput::SetTextColor(Color c) { SetDrawn(textColor_, c); }
+
+void TextInput::SetFontSize(float size) { SetDrawn(fontSize_, size); }
+
+void TextInput::SetTextLabel(Label* label) { SetDrawn(textLabel_, label); }
+
 void TextInput::Edit(std::string text, std::size_t caret) {
   allSelected_ = false;
   caret_ = std::min(caret, text.size());
   if (text != text_) {
     text_ = std::move(text);
-    if (textLabel) textLabel->SetText(text_);
+    if (textLabel_) textLabel_->SetText(text_);
   }
   MarkDirty();
 }

@@ -16,13 +16,19 @@ class TextInput : public Image {
   ElementKind Kind() const override { return ElementKind::TextInput; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
-  std::string placeholder;
-  Color textColor = Color::Black();
-  Color placeholderColor = Color::Rgb(128, 128, 128);
-  float fontSize = 40;
+  // Shown, in its own colour, while the text is empty.
+  const std::string& Placeholder() const { return placeholder_; }
+  void SetPlaceholder(std::string text, Color color);
+  const Color& PlaceholderColor() const { return placeholderColor_; }
+  const Color& TextColor() const { return textColor_; }
+  void SetTextColor(Color c);
+  float FontSize() const { return fontSize_; }
+  void SetFontSize(float size);
   std::size_t maxBytes = 0;  // 0: no limit
-  // When set, the typed text is shown through this label (kept equal to Text()).
-  Label* textLabel = nullptr;
+  // When set, the typed text is shown through this label (kept equal to Text()) and the
+  // field draws the caret after it.
+  Label* TextLabel() const { return textLabel_; }
+  void SetTextLabel(Label* label);
   bool Focused() const { return focused_; }
   // Focusing takes the scene's keyboard focus from any other field.
   void SetFocused(bool on);
@@ -45,6 +51,11 @@ class TextInput : public Image {
   std::size_t caret_ = 0;
   bool allSelected_ = false;
   bool focused_ = false;
+  std::string placeholder_;
+  Color textColor_ = Color::Black();
+  Color placeholderColor_ = Color::Rgb(128, 128, 128);
+  float fontSize_ = 40;
+  Label* textLabel_ = nullptr;
 };
 
 }  // namespace keldrim

@@ -42,7 +42,9 @@ Vec2 CanvasToPivotFrame(const Element& e, Vec2 canvas) {
 
 }  // namespace
 
-Element::Element(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+Element::Element(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+  drawStamp_ = frameStamp_ = shownStamp_ = treeStamp_ = scene_->NoteChange();
+}
 
 Element::~Element() = default;
 
@@ -57,7 +59,15 @@ Element* Element::FindChild(std::string_view name) const {
 void Element::SetShown(bool shown) {
   if (shown_ == shown) return;
   shown_ = shown;
-  MarkDirty();
+  // What it draws is the same; only whether it is drawn changed.
+  shownStamp_ = scene_->NoteChange();
+  MarkTreeChanged(shownStamp_);
+}
+
+void Element::SetClipsChildren(bool on) {
+  if (clipsChildren_ == on) return;
+  clipsChildren_ = on;
+  MarkFrameChanged();
 }
 
 bool Element::IsShown() const {
@@ -72,26 +82,26 @@ void Element::SetRect(float x, float y, float w, float h) {
   rect_.y = y;
   rect_.w = w;
   rect_.h = h;
-  MarkDirty();
+  MarkFrameChanged();
 }
 
 void Element::SetPivot(Vec2 pivot) {
   if (rect_.pivot == pivot) return;
   rect_.pivot = pivot;
-  MarkDirty();
+  MarkFrameChanged();
 }
 
 void Element::SetPosition(float x, float y) {
   if (rect_.x == x && rect_.y == y) return;
   rect_.x = x;
   rect_.y = y;
-  MarkDirty();
+  MarkFrameChanged();
 }
 
 void Element::SetLocalRotation(float degrees) {
   if (rect_.rotation == degrees) return;
   rect_.rotation = degrees;
-  MarkDirty();
+  MarkFrameChanged();
 }
 
 Vec2 Element::CanvasPosition() const { return ToCanvas(*this, PivotOffset(rect_)); }
@@ -130,12 +140,24 @@ void Element::PointerDown(const PointerEvent&) {}
 void Element::PointerUp(const PointerEvent&, bool) {}
 void Element::Drag(const PointerEvent&) {}
 
-void Element::MarkDirty() const { scene_->MarkDirty(); }
+void Element::MarkDirty() const {
+  drawStamp_ = scene_->NoteChange();
+  MarkTreeChanged(drawStamp_);
+}
+
+void Element::MarkFrameChanged() {
+  frameStamp_ = scene_->NoteChange();
+  MarkTreeChanged(frameStamp_);
+}
+
+void Element::MarkTreeChanged(std::uint64_t stamp) const {
+  for (const Element* e = this; e && e->treeStamp_ < stamp; e = e->parent_) e->treeStamp_ = stamp;
+}
 
 void Element::Adopt(std::unique_ptr<Element> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
-  MarkDirty();
+  MarkTreeChanged(scene_->NoteChange());
 }
 
 void Element::AttachComponent(Component* component) { components_.push_back(component); }

@@ -1,11 +1,14 @@
 #pragma once
 // Scene elements: a tree of named, showable objects with a rectangle and a transform.
-// Every setter that changes what is drawn marks the scene dirty, so the backend draws
-// only when something visible changed.
+// Every setter that changes what is drawn marks the element with a change stamp (and the
+// scene dirty), so the backend draws only when something visible changed and its painter
+// visits only the elements that did. Drawn properties are therefore never public fields.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/geometry.h"
@@ -103,7 +106,20 @@ class Element {
   void WorldCorners(Vec2 out[4]) const;
 
   // Descendants are drawn only inside this element's rectangle (a window onto them).
-  bool clipsChildren = false;
+  bool ClipsChildren() const { return clipsChildren_; }
+  void SetClipsChildren(bool on);
+
+  // Change stamps: the scene's change count (Scene::Changes) when the change happened, so
+  // a reader that remembers the count it last saw knows what changed since.
+  // The element's own drawn properties.
+  std::uint64_t DrawStamp() const { return drawStamp_; }
+  // Its rectangle, pivot, rotation or clipping: what moves or clips its descendants too.
+  std::uint64_t FrameStamp() const { return frameStamp_; }
+  // Shown or hidden.
+  std::uint64_t ShownStamp() const { return shownStamp_; }
+  // The latest change of any kind in this element's subtree (shown, hidden, children
+  // added included).
+  std::uint64_t TreeStamp() const { return treeStamp_; }
 
   // Pointer handling. An element receives pointer events when it is a raycast target;
   // the handlers are bound by the scene (for instance to a component's public method).
@@ -160,9 +176,20 @@ class Element {
   T* GetComponentInChildren() const;  // this element, then its descendants depth-first
 
  protected:
+  // Call after a change to what this element draws.
   void MarkDirty() const;
+  // Sets a drawn property, marking the element when the value differs.
+  template <class T>
+  void SetDrawn(T& property, T value) {
+    if (property == value) return;
+    property = std::move(value);
+    MarkDirty();
+  }
 
  private:
+  void MarkFrameChanged();
+  // Stamps the subtree change on this element and its ancestors.
+  void MarkTreeChanged(std::uint64_t stamp) const;
   void Adopt(std::unique_ptr<Element> child);
   void AttachComponent(Component* component);
 
@@ -173,6 +200,8 @@ class Element {
   std::vector<Component*> components_;
   RectTransform rect_;
   bool shown_ = true;
+  bool clipsChildren_ = false;
+  mutable std::uint64_t drawStamp_ = 0, frameStamp_ = 0, shownStamp_ = 0, treeStamp_ = 0;
 };
 
 }  // namespace keldrim

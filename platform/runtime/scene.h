@@ -2,6 +2,7 @@
 // A scene: a tree of elements under a root that covers the canvas, and the components
 // its builder attached. The scene owns its components and destroys them (stopping their
 // sequences) before its elements.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,8 +51,13 @@ class Scene {
   // runtime through these.
   std::vector<AnimationPlayer*> AnimationPlayers() const;
 
-  // Set by every visible change; the backend draws when it finds it set.
-  void MarkDirty() { dirty_ = true; }
+  // Counts the visible changes and marks the scene dirty, which the backend's redraw
+  // takes; elements stamp their changes with the count (element.h).
+  std::uint64_t NoteChange() {
+    dirty_ = true;
+    return ++changes_;
+  }
+  std::uint64_t Changes() const { return changes_; }
   bool TakeDirty() {
     bool d = dirty_;
     dirty_ = false;
@@ -74,6 +80,7 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<Component*> order_;
+  std::uint64_t changes_ = 0;  // before root_: the root's construction counts as one
   std::unique_ptr<Element> root_;
   bool dirty_ = true;
   bool started_ = false;

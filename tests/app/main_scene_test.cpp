@@ -148,7 +148,7 @@ TEST(MainScene, StartsOffWithTheSessionPanelOpen) {
   EXPECT_EQ(c.scanningText->Text(), "");
   EXPECT_EQ(c.locationText->Text(), "Unknown");
   EXPECT_EQ(static_cast<Label*>(c.versionText)->Text(), std::string("v") + AppVersion());
-  EXPECT_EQ(c.sessionText->placeholder, "Session name");
+  EXPECT_EQ(c.sessionText->Placeholder(), "Session name");
   EXPECT_GT(c.sessionText->maxBytes, 1000u);
   EXPECT_FLOAT_EQ(c.sensitivityFill->Fill(), 0.3f);
   EXPECT_FLOAT_EQ(c.volumeFill->Fill(), 0.8f);
@@ -188,7 +188,7 @@ TEST(MainScene, PlatesOpenOnTheirTrigger) {
     auto& right = dynamic_cast<Image&>(Named(*scene, plate->Name() + "HalfR"));
     const float leftX = left.Rect().x, rightX = right.Rect().x;
     // The shutters slide under the plate's edges, not over the casing.
-    EXPECT_TRUE(plate->clipsChildren);
+    EXPECT_TRUE(plate->ClipsChildren());
     std::vector<std::pair<Image*, float>> alphas;
     for (const auto& child : plate->Children())
       if (auto* image = dynamic_cast<Image*>(child.get()))

@@ -28,7 +28,7 @@ class InputTest : public ::testing::Test {
       input = &s.Root().AddChild<TextInput>("input");
       input->SetRect(100, 400, 400, 80);  // centre (300, 440)
       shown = &input->AddChild<Label>("shown");
-      input->textLabel = shown;
+      input->SetTextLabel(shown);
       input->onSubmit = [this] { submitted.push_back(input->Text()); };
     });
   }
@@ -121,7 +121,7 @@ TEST_F(InputTest, DragGoesToTheHeldElementWithItsMovement) {
   Scene& scene = *rig.runtime.CurrentScene();
   auto& slider = scene.Root().AddChild<Slider>("slider");
   slider.SetRect(0, 1000, 1000, 40);
-  slider.interactable = true;
+  slider.SetInteractable(true);
   std::vector<Vec2> deltas;
   slider.onDrag = [&](const PointerEvent& e) { deltas.push_back(e.delta); };
   rig.runtime.PostPointer(Action::Move, {100, 1020});
@@ -137,7 +137,7 @@ TEST_F(InputTest, DragGoesToTheHeldElementWithItsMovement) {
   EXPECT_FLOAT_EQ(slider.Value(), 0.25f);  // released: no more drags
   EXPECT_EQ(deltas.size(), 1u);
   // A slider that is a progress bar ignores the pointer.
-  slider.interactable = false;
+  slider.SetInteractable(false);
   rig.runtime.PostPointer(Action::Down, {900, 1020});
   rig.driver.Step();
   EXPECT_FLOAT_EQ(slider.Value(), 0.25f);

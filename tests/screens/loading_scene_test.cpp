@@ -68,7 +68,7 @@ TEST_F(LoadingSceneTest, BuildsTheScreenAndWiresTheComponent) {
     EXPECT_EQ(loading->bar->Min(), 0.0f);
     EXPECT_EQ(loading->bar->Max(), 5.0f);
     EXPECT_EQ(loading->bar->Value(), 0.0f);
-    EXPECT_FALSE(loading->bar->interactable);
+    EXPECT_FALSE(loading->bar->Interactable());
     EXPECT_EQ(loading->loadingText->Text(), "Starting...");
     EXPECT_NE(loading->loadingText->GetColor(), Color::Green());
 

@@ -18,7 +18,6 @@
 namespace keldrim::test {
 namespace {
 
-
 constexpr double kDt = 1.0 / 60;
 
 // Window pixels of a canvas rectangle: [x0, x1) by [y0, y1).
@@ -131,7 +130,7 @@ TEST_F(TextFitTest, OneLineFieldsEndInAnEllipsisAtTheBoxEdge) {
 TEST_F(TextFitTest, ClippingParentsHoldTheirChildren) {
   auto& window = Root().AddChild<Element>("window");
   window.SetRect(300, 800, 400, 300);
-  window.clipsChildren = true;
+  window.SetClipsChildren(true);
   auto& shutter = window.AddChild<Image>("shutter");
   shutter.SetRect(-250, -50, 900, 400);  // reaches out on every side
   shutter.SetColor(Color::White());

@@ -1,0 +1,87 @@
+// Text fields: the box, the text (or the placeholder) scrolled to keep its end in view,
+// and while focused the caret and any selection. A field that shows its text through a
+// label draws only the caret and selection, after the label's text and in its frame.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "platform/elements/image.h"
+#include "platform/elements/label.h"
+#include "platform/elements/text_input.h"
+#include "platform/sdl/element_kinds.h"
+
+namespace keldrim {
+namespace {
+
+// Behind the text of a field whose whole text is selected.
+constexpr Color kSelection{0.25f, 0.5f, 1.0f, 0.35f};
+
+void RecordCaretAfterLabel(const TextInput& t, const Label& l, Color caretColor, float caretW,
+                           Recorder& out) {
+  PaintFrame lf = FrameOf(l);
+  const RectTransform& lr = l.Rect();
+  float tw = std::min(out.text.TextWidth(l.Face(), l.FontSize(), t.Text()), lr.w);
+  float left = l.HAlignment() == HAlign::Left     ? 0
+               : l.HAlignment() == HAlign::Center ? (lr.w - tw) / 2
+                                                  : lr.w - tw;
+  float before =
+      out.text.TextWidth(l.Face(), l.FontSize(), std::string_view(t.Text()).substr(0, t.Caret()));
+  float x = left + std::min(before, tw);
+  float ch = l.FontSize();
+  Rasteriser& shapes = out.shapes;
+  if (t.AllSelected())
+    shapes.FillShape(lf, shapes.Spec(Shape::Rect, tw, ch), kSelection, {left, (lr.h - ch) / 2});
+  shapes.FillShape(lf, shapes.Spec(Shape::Rect, caretW, ch), caretColor, {x, (lr.h - ch) / 2});
+}
+
+}  // namespace
+
+std::uint64_t WatchTextInput(const Element& e) {
+  const Label* l = static_cast<const TextInput&>(e).TextLabel();
+  if (!l) return 0;
+  // The label's own look, and its place and whether it is shown, which its ancestors
+  // decide too.
+  std::uint64_t stamp = l->DrawStamp();
+  for (const Element* at = l; at; at = at->Parent())
+    stamp = std::max({stamp, at->FrameStamp(), at->ShownStamp()});
+  return stamp;
+}
+
+void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out) {
+  const auto& t = static_cast<const TextInput&>(e);
+  RecordImageBody(t, f, Color::White(), out);
+  Rasteriser& shapes = out.shapes;
+  TextPainter& text = out.text;
+  const RectTransform& r = t.Rect();
+  float caretW = std::max(2 / shapes.View().Scale(), t.FontSize() * 0.06f);
+  if (const Label* l = t.TextLabel()) {
+    if (t.Focused() && l->IsShown()) RecordCaretAfterLabel(t, *l, l->GetColor(), caretW, out);
+    return;
+  }
+  float pad = t.FontSize() * 0.3f;
+  float inner = std::max(0.0f, r.w - 2 * pad);
+  bool empty = t.Text().empty();
+  const std::string& shown = empty ? t.Placeholder() : t.Text();
+  Color color = empty ? t.PlaceholderColor() : t.TextColor();
+  float th = text.LineHeight(FontFace::Sans, t.FontSize());
+  float tw = text.TextWidth(FontFace::Sans, t.FontSize(), shown);
+  int crop = 0;
+  if (!empty && tw > inner)
+    crop = static_cast<int>(std::lround((tw - inner) * shapes.View().Scale()));
+  float top = (r.h + th) / 2;
+  float drawn = text.DrawRun(shown, FontFace::Sans, t.FontSize(), color, {pad, top}, f, crop);
+  if (t.Focused()) {
+    // The drawn run ends at the text's end; the caret sits back by what follows it.
+    float after = empty ? 0
+                        : text.TextWidth(FontFace::Sans, t.FontSize(),
+                                         std::string_view(t.Text()).substr(t.Caret()));
+    float x = pad + std::max(0.0f, (empty ? 0 : drawn) - after);
+    float y = (r.h - t.FontSize()) / 2;
+    if (t.AllSelected())
+      shapes.FillShape(f, shapes.Spec(Shape::Rect, drawn, t.FontSize()), kSelection, {pad, y});
+    shapes.FillShape(f, shapes.Spec(Shape::Rect, caretW, t.FontSize()), t.TextColor(), {x, y});
+  }
+}
+
+}  // namespace keldrim
