@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_battery.h"
 #include "platform/sdl/sdl_microphone.h"
+#include "platform/sndfile/sndfile_recordings.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -107,6 +108,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
   SdlMicrophone microphone;  // ends its captures before the device goes
+  SndfileRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;
 
@@ -124,6 +126,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   services.shell = &shell;
   services.battery = &battery;
   services.microphone = &microphone;
+  services.recordings = &recordings;
 
   int status = 0;
   {

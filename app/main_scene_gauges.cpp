@@ -1,6 +1,6 @@
 // The status strip beside the maker's mark: a small LCD with the time over the date and the
-// battery (level bands in a cell outline, status mark, percent), and the MIC key that plays
-// the microphone live.
+// battery (level bands in a cell outline, status mark, percent), the MIC key that plays the
+// microphone live and the REC key beside it.
 #include <string>
 
 #include "app/main_scene_parts.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kStripY = 1794, kStripH = 76;
 constexpr float kMicX = 596, kMicW = 96;
+constexpr float kRecX = kMicX - kMicW - 12;
 constexpr float kLcdX = 708, kLcdW = 292;
 
 void BuildClock(Element& lcd, Clock& clock) {
@@ -123,7 +124,9 @@ void BuildGauges(MainSceneParts& p) {
   lcd.SetOutline(kLcdEdge, 2);
   BuildClock(lcd, strip.AddComponent<Clock>());
   BuildBattery(lcd, strip.AddComponent<Battery>());
-  BuildMic(strip, strip.AddComponent<Mic>());
+  Mic& mic = strip.AddComponent<Mic>();
+  BuildMic(strip, mic);
+  BuildRecKey(p, strip, {kRecX, kStripY + 8, kMicW, kStripH - 16}, *mic.mic);
 }
 
 }  // namespace keldrim

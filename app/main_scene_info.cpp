@@ -62,7 +62,8 @@ void BuildInfoPanels(MainSceneParts& p) {
   menu.Hide();
   p.menu.moreMenu = &menu;
   AddCloseKey(menu, "moreClose", more.w, more.h).onClick = [m] { m->ClickedMore(); };
-  AddLinkKey(menu, "moreLink", {36, 60, more.w - 72, 88}, p.settings.linkUrl);
+  AddLinkKey(menu, "moreLink", {36, 40, more.w - 72, 76}, p.settings.linkUrl);
+  AddLastRecordingKey(p, menu, {36, 128, more.w - 72, 76});
 }
 
 }  // namespace keldrim

@@ -30,6 +30,7 @@ enum class ElementKind {
   AudioSource,
   AudioMixer,
   EchoFilter,
+  Waveform,
 };
 
 struct PointerEvent {

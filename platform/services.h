@@ -9,6 +9,7 @@
 #include "platform/culture.h"
 #include "platform/microphone.h"
 #include "platform/random.h"
+#include "platform/recording_files.h"
 #include "platform/shell.h"
 #include "platform/store.h"
 #include "platform/watched_web_client.h"
@@ -30,6 +31,7 @@ struct Services {
   SystemShell* shell = nullptr;
   BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
   Microphone* microphone = nullptr;  // null: no capture device
+  RecordingFiles* recordings = nullptr;  // null: nothing is recorded
 };
 
 }  // namespace keldrim

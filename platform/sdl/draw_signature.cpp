@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/waveform.h"
+
 namespace keldrim {
 namespace {
 
@@ -176,6 +178,15 @@ std::uint64_t DrawSignature(const Element& e, Vec2 origin, float degrees) {
       h.Add(d.value);
       if (d.value >= 0 && static_cast<std::size_t>(d.value) < d.options.size())
         h.Add(std::string_view(d.options[static_cast<std::size_t>(d.value)]));
+      break;
+    }
+    case ElementKind::Waveform: {
+      const auto& w = static_cast<const Waveform&>(e);
+      h.Add(static_cast<std::uint64_t>(w.Revision()));
+      h.Add(w.background);
+      h.Add(w.waveColor);
+      h.Add(w.markerColor);
+      h.Add(w.labelSize);
       break;
     }
     default:

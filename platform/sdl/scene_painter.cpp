@@ -34,6 +34,7 @@ bool Draws(ElementKind kind) {
     case ElementKind::ScrollBar:
     case ElementKind::TextInput:
     case ElementKind::Dropdown:
+    case ElementKind::Waveform:
       return true;
     default:  // containers and non-visual kinds
       return false;
@@ -293,6 +294,9 @@ void ScenePainter::Record(const Element& e, const Frame& f) {
       break;
     case ElementKind::Dropdown:
       RecordDropdown(static_cast<const Dropdown&>(e), f);
+      break;
+    case ElementKind::Waveform:
+      RecordWaveform(static_cast<const Waveform&>(e), f);  // waveform_painter.cpp
       break;
     default:
       break;

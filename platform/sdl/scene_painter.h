@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/waveform.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/paint_list.h"
 #include "platform/sdl/shape_mesh.h"
@@ -76,6 +77,7 @@ class ScenePainter {
   void RecordScrollBar(const ScrollBar& s, const Frame& f);
   void RecordTextInput(const TextInput& t, const Frame& f);
   void RecordDropdown(const Dropdown& d, const Frame& f);
+  void RecordWaveform(const Waveform& w, const Frame& f);
 
   ShapeSpec Spec(Shape shape, float w, float h, float radius = 0, float thickness = 0) const;
   void FillShape(const Frame& f, const ShapeSpec& spec, Color color, Vec2 offset = {});
