@@ -1,4 +1,4 @@
-// The REC key in the status strip, beside the MIC key, with the recorder it arms; and the
+// The REC key beside the power light, with the recorder it arms; and the
 // more menu's way to the newest recording.
 #include "app/main_scene_parts.h"
 #include "app/recording_view.h"
@@ -13,9 +13,9 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   recorder.itc = &p.itc;
   recorder.monitor = &monitor;
   KeyStyle off = Key();
-  off.fontSize = 24;
+  off.fontSize = 22;
   KeyStyle on = KeyLit();
-  on.fontSize = 24;
+  on.fontSize = 22;
   Recorder* r = &recorder;
   Button& offKey = AddKey(strip, "recOff", "REC", key, off);
   offKey.onClick = [r] { r->ClickedRec(); };
@@ -24,7 +24,7 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   mark.size = 15;
   mark.face = FontFace::SansBold;
   mark.color = kLampRed;
-  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, 2, key.w, 18}, mark);
+  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, -20, key.w, 18}, mark);
   noDevice.Hide();
   Button& onKey = AddKey(strip, "recOn", "REC", key, on);
   onKey.onClick = [r] { r->ClickedRec(); };

@@ -43,12 +43,12 @@ void Recorder::ClickedRec() {
 
 void Recorder::Tick() {
   std::erase_if(closing_, [](const auto& p) { return p->Done(); });
+  // A word shown in the last frame is marked even when the power went off since.
+  if (pump_) KeepCapture();
+  if (pump_) NoteWords();
   const bool want = recArmed && itc && itc->isStarted;
   if (want && !pump_) Begin();
   if (!want && pump_) End();
-  if (!pump_) return;
-  KeepCapture();
-  if (pump_) NoteWords();
 }
 
 void Recorder::OnQuit() {

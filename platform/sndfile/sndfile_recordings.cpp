@@ -59,6 +59,51 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
   return true;
 }
 
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// libsndfile takes cue points only before the first sample, and the markers come while
+// recording: the completed file gets a cue chunk, with a label per cue, after its data.
+bool AppendCues(const fs::path& file, const std::vector<RecordingMarker>& markers) {
+  std::string cue = "cue ";
+  PutU32(cue, static_cast<std::uint32_t>(4 + 24 * markers.size()));
+  PutU32(cue, static_cast<std::uint32_t>(markers.size()));
+  std::string labels = "adtl";
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto id = static_cast<std::uint32_t>(i + 1);
+    const auto at = static_cast<std::uint32_t>(markers[i].frame);
+    PutU32(cue, id);
+    PutU32(cue, at);
+    cue += "data";
+    PutU32(cue, 0);
+    PutU32(cue, 0);
+    PutU32(cue, at);
+    std::string text = markers[i].word;
+    text.push_back('\0');
+    labels += "labl";
+    PutU32(labels, static_cast<std::uint32_t>(4 + text.size()));
+    PutU32(labels, id);
+    labels += text;
+    if ((4 + text.size()) % 2) labels.push_back('\0');  // chunks are word-aligned
+  }
+  std::string list = "LIST";
+  PutU32(list, static_cast<std::uint32_t>(labels.size()));
+  list += labels;
+  std::FILE* f = std::fopen(file.c_str(), "r+b");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = ok && size >= 12 && size % 2 == 0;
+  ok = ok && std::fwrite(cue.data(), 1, cue.size(), f) == cue.size();
+  ok = ok && std::fwrite(list.data(), 1, list.size(), f) == list.size();
+  std::string riff;
+  PutU32(riff, static_cast<std::uint32_t>(size + cue.size() + list.size() - 8));
+  ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(riff.data(), 1, 4, f) == 4;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
 class SndfileWriter final : public AudioFileWriter {
  public:
   SndfileWriter(SNDFILE* file, fs::path path, int rate)
@@ -94,10 +139,11 @@ class SndfileWriter final : public AudioFileWriter {
 
   void Close() override {
     if (!file_) return;
-    WriteCues();
-    if (sf_close(file_) != 0)
-      Log::Warning("recording: closing \"" + path_.string() + "\" failed");
+    const bool closed = sf_close(file_) == 0;
     file_ = nullptr;
+    if (!closed) Log::Warning("recording: closing \"" + path_.string() + "\" failed");
+    if (closed && !failed_ && !markers_.empty() && !AppendCues(path_, markers_))
+      Log::Warning("recording: \"" + path_.string() + "\" keeps its markers beside it only");
   }
 
  private:
@@ -108,27 +154,6 @@ class SndfileWriter final : public AudioFileWriter {
       markersWarned_ = true;
       Log::Warning("recording: cannot write the markers of \"" + path_.string() + "\"");
     }
-  }
-
-  // The cue chunk goes into the header when the file is completed.
-  void WriteCues() {
-    if (markers_.empty() || failed_) return;
-    const std::size_t count = markers_.size();
-    std::vector<unsigned char> bytes(sizeof(std::uint32_t) + count * sizeof(SF_CUE_POINT));
-    auto* cues = reinterpret_cast<SF_CUES*>(bytes.data());
-    cues->cue_count = static_cast<std::uint32_t>(count);
-    SF_CUE_POINT* points = cues->cue_points;  // count of them, more than the struct declares
-    for (std::size_t i = 0; i < count; ++i) {
-      SF_CUE_POINT& c = points[i];
-      c = {};
-      c.indx = static_cast<std::int32_t>(i + 1);
-      c.position = static_cast<std::uint32_t>(markers_[i].frame);
-      std::memcpy(&c.fcc_chunk, "data", 4);
-      c.sample_offset = static_cast<std::uint32_t>(markers_[i].frame);
-      std::snprintf(c.name, sizeof c.name, "%s", markers_[i].word.c_str());
-    }
-    if (sf_command(file_, SFC_SET_CUE, cues, static_cast<int>(bytes.size())) != SF_TRUE)
-      Log::Warning("recording: \"" + path_.string() + "\" keeps its markers beside it only");
   }
 
   SNDFILE* file_;

@@ -1,0 +1,386 @@
+// Recording the microphone with word markers: the main scene on the virtual clock with a
+// capture ring the test fills, real WAV and markers files; SDL's disk capture driver with a
+// test tone; and a recording process killed half-way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <thread>
+
+#include "companions/recorder.h"
+#include "platform/audio_mixer.h"
+#include "platform/capture_ring.h"
+#include "platform/culture.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_microphone.h"
+#include "platform/sndfile/sndfile_recordings.h"
+#include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
+#include "tests/backends/saved_environment.h"
+#include "tests/common/temp_dir.h"
+#include "widgets/mic.h"
+
+namespace keldrim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Frames the capture delivers per frame step (60 steps a second).
+constexpr std::size_t kFramesPerStep = AudioClip::kRate / 60;
+// Every captured frame says in which frame step it was captured: the step's number modulo
+// this, as a level from -0.5 up (16 steps of the 16-bit file apart).
+constexpr long kSteps = 2048;
+
+float StepLevel(std::uint64_t step) {
+  return static_cast<float>(static_cast<long>(step % kSteps)) / kSteps - 0.5f;
+}
+long StepOf(float level) { return std::lround((level + 0.5f) * kSteps) % kSteps; }
+// How many steps `b` is after `a`, modulo the wrap.
+long StepsBetween(long a, long b) { return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2; }
+
+// One capture device whose ring the test fills; roomy, so that a test running faster than
+// real time loses nothing.
+class ScriptedMicrophone final : public Microphone {
+ public:
+  std::vector<std::string> Devices() override {
+    return present ? std::vector<std::string>{"Test Microphone"} : std::vector<std::string>{};
+  }
+  ClipPtr Start(const std::string& device, bool, int, int) override {
+    ++starts;
+    End(device);
+    ring = std::make_shared<CaptureRing>(AudioClip::kRate * 120);
+    auto clip = std::make_shared<AudioClip>();
+    clip->live = ring;
+    return clip;
+  }
+  void End(const std::string&) override {
+    if (ring) ring->End();
+    ring.reset();
+  }
+  bool IsRecording(const std::string&) override { return ring != nullptr; }
+  // What the device hears during frame step `step`.
+  void Capture(std::uint64_t step) {
+    if (!ring) return;
+    std::vector<float> block(kFramesPerStep, StepLevel(step));
+    ring->Write(block.data(), block.size());
+  }
+
+  bool present = true;
+  int starts = 0;
+  std::shared_ptr<CaptureRing> ring;
+};
+
+Services ServicesWith(WallClock& clock, RandomSource& random, Microphone& microphone,
+                      RecordingFiles& recordings) {
+  Services s;
+  s.clock = &clock;
+  s.random = &random;
+  s.microphone = &microphone;
+  s.recordings = &recordings;
+  return s;
+}
+
+struct Cues {
+  std::vector<std::uint32_t> positions;
+  std::vector<std::string> names;
+};
+
+Cues ReadCues(const std::filesystem::path& file) {
+  Cues cues;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+  if (!f) return cues;
+  SF_CUES all{};
+  if (sf_command(f, SFC_GET_CUE, &all, sizeof all) == SF_TRUE) {
+    for (std::uint32_t i = 0; i < all.cue_count; ++i) {
+      cues.positions.push_back(all.cue_points[i].sample_offset);
+      cues.names.emplace_back(all.cue_points[i].name);
+    }
+  }
+  sf_close(f);
+  return cues;
+}
+
+// The main scene with its receiver and recorder, stepped on the virtual clock while the
+// scripted device captures.
+class RecordingRun {
+ public:
+  explicit RecordingRun(const std::filesystem::path& folder)
+      : recordings(folder),
+        clock(LocalDateTime{2026, 12, 24, 1, 30, 0}),
+        random(20261224),
+        runtime(ServicesWith(clock, random, microphone, recordings)),
+        driver(runtime) {
+    RegisterOfflineMainScene(runtime);
+    runtime.LoadScene("Main");
+    driver.Step();
+  }
+  Scene& scene() { return *runtime.CurrentScene(); }
+  ITCmod& itc() { return Receiver(scene()); }
+  Recorder& recorder() { return *scene().FindComponent<Recorder>(); }
+  // One frame step; returns true when a word was shown in it.
+  bool Step() {
+    const std::size_t before = itc().history.size();
+    driver.Step();
+    microphone.Capture(runtime.Time().frame);
+    return itc().history.size() > before &&
+           itc().history.back().find("***SYSTEM") == std::string::npos;
+  }
+
+  ScriptedMicrophone microphone;
+  SndfileRecordings recordings;
+  FixedWallClock clock;
+  SeededRandom random;
+  Runtime runtime;
+  FrameDriver driver;
+};
+
+TEST(Recording, MarkersSitWithinAFrameOfTheirWordsInTheFileAndItsCues) {
+  TempDir dir;
+  struct Shown {
+    std::string word;
+    std::uint64_t frame;
+  };
+  std::vector<Shown> shown;
+  {
+    RecordingRun run(dir.Path());
+    run.recorder().ClickedRec();
+    ASSERT_TRUE(run.recorder().recArmed);
+    run.itc().ClickedStart();
+    for (int i = 0; i < 60 * 300 && shown.size() < 3; ++i)
+      if (run.Step()) shown.push_back({run.itc().currentWord, run.runtime.Time().frame});
+    ASSERT_EQ(shown.size(), 3u);
+    for (int i = 0; i < 30; ++i) run.Step();
+    EXPECT_TRUE(run.recorder().Recording());
+    run.itc().ClickedStart();  // off
+    for (int i = 0; i < 10; ++i) run.Step();
+    EXPECT_FALSE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 1);
+    EXPECT_EQ(run.microphone.ring, nullptr) << "the recorder's own capture ends with it";
+  }  // the recorder completes its file
+  SndfileRecordings files(dir.Path());
+  std::vector<std::string> names = files.List();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "recording-2026-12-24-013000.wav");
+  std::optional<Recording> r = files.Read(names[0]);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rate, 44100);
+  ASSERT_EQ(r->markers.size(), shown.size());
+  const Cues cues = ReadCues(dir.Path() / names[0]);
+  ASSERT_EQ(cues.positions.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RecordingMarker& m = r->markers[i];
+    EXPECT_EQ(m.word, shown[i].word);
+    EXPECT_EQ(cues.names[i], shown[i].word);
+    EXPECT_EQ(cues.positions[i], m.frame);
+    EXPECT_NEAR(m.seconds, static_cast<double>(m.frame) / 44100, 1e-9);
+    ASSERT_LT(m.frame, r->mono.size());
+    const long capturedAt = StepOf(r->mono[m.frame]);
+    EXPECT_LE(std::abs(StepsBetween(static_cast<long>(shown[i].frame % kSteps), capturedAt)), 1)
+        << "word at frame " << shown[i].frame << ", marker in the sound of frame " << capturedAt;
+  }
+  // The file holds every captured frame in order: no gap, no repeat.
+  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep / 2) {
+    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep / 2]), StepOf(r->mono[f]));
+    ASSERT_TRUE(d == 0 || d == 1) << f;
+  }
+}
+
+TEST(Recording, SharesTheMonitorsCaptureAndKeepsGoingWhenTheMonitorStops) {
+  TempDir dir;
+  {
+    RecordingRun run(dir.Path());
+    Mic& monitor = *run.scene().FindComponent<Mic>();
+    monitor.ClickedMic();
+    ASSERT_TRUE(monitor.micOn);
+    run.recorder().ClickedRec();
+    run.itc().ClickedStart();
+    for (int i = 0; i < 60 * 4; ++i) run.Step();
+    ASSERT_TRUE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 1) << "no second capture while the monitor runs";
+    monitor.ClickedMic();  // the monitor's capture ends: the recorder opens its own
+    for (int i = 0; i < 60; ++i) run.Step();
+    EXPECT_TRUE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 2);
+    monitor.ClickedMic();  // and hands over to the monitor's again
+    for (int i = 0; i < 60; ++i) run.Step();
+    EXPECT_EQ(run.microphone.starts, 3);
+    EXPECT_NE(run.microphone.ring, nullptr) << "the monitor's capture goes on";
+    run.itc().ClickedStart();
+    for (int i = 0; i < 10; ++i) run.Step();
+    EXPECT_NE(run.microphone.ring, nullptr) << "the recorder leaves the monitor's capture alone";
+  }
+  SndfileRecordings files(dir.Path());
+  std::optional<Recording> r = files.Read(files.List().at(0));
+  ASSERT_TRUE(r);
+  // The sound of every step from the power-on to the power-off, across the handovers; a
+  // handover loses at most what was captured in its own frame.
+  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep) {
+    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep]), StepOf(r->mono[f]));
+    ASSERT_GE(d, 0) << f;
+    ASSERT_LE(d, 2) << f;
+  }
+}
+
+TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {
+  TempDir dir;
+  RecordingRun run(dir.Path());
+  run.microphone.present = false;
+  Recorder& rec = run.recorder();
+  LogCapture log;
+  rec.ClickedRec();
+  EXPECT_FALSE(rec.recArmed);
+  EXPECT_TRUE(rec.recOff->IsShownSelf());
+  EXPECT_FALSE(rec.recOn->IsShownSelf());
+  EXPECT_TRUE(rec.noDevice->IsShownSelf());
+  ASSERT_FALSE(log.Entries().empty());
+  EXPECT_EQ(log.Entries().back().level, LogLevel::Warning);
+  EXPECT_EQ(log.Entries().back().text, "recording: no capture device; REC is off");
+  run.itc().ClickedStart();
+  for (int i = 0; i < 60 * 4; ++i) run.Step();
+  EXPECT_FALSE(rec.Recording());
+  EXPECT_TRUE(SndfileRecordings(dir.Path()).List().empty());
+  // With a device again, REC arms and the mark goes.
+  run.microphone.present = true;
+  rec.ClickedRec();
+  EXPECT_TRUE(rec.recArmed);
+  EXPECT_FALSE(rec.noDevice->IsShownSelf());
+  run.Step();
+  EXPECT_TRUE(rec.Recording());
+}
+
+// Killed while recording: the sound committed a second ago and every marker made are there.
+TEST(Recording, AfterASigkillTheFileAndTheMarkersStillRead) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    RecordingRun run(dir.Path());
+    run.recorder().ClickedRec();
+    run.itc().ClickedStart();
+    int words = 0;
+    for (int i = 0; i < 60 * 120 && words < 2; ++i) words += run.Step() ? 1 : 0;
+    const std::uint64_t captured = run.microphone.ring ? run.microphone.ring->Written() : 0;
+    std::uint64_t report[2] = {captured, static_cast<std::uint64_t>(words)};
+    // Then the capture goes on in real time until the end.
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+      run.Step();
+      std::this_thread::sleep_for(16ms);
+      if (!told && std::chrono::steady_clock::now() - since > 1500ms) {
+        told = write(ready[1], report, sizeof report) == sizeof report;
+      }
+    }
+  }
+  close(ready[1]);
+  std::uint64_t report[2] = {0, 0};
+  const bool got = read(ready[0], report, sizeof report) == sizeof report;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  ASSERT_TRUE(got) << "the child never got that far";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(report[1], 2u);
+
+  SndfileRecordings files(dir.Path());
+  ASSERT_EQ(files.List().size(), 1u);
+  std::optional<Recording> r = files.Read(files.List()[0]);
+  ASSERT_TRUE(r) << "the killed recording does not open";
+  EXPECT_GE(r->mono.size(), report[0]) << "committed sound is missing";
+  // The markers file is whole JSON with both words.
+  std::ifstream in(MarkersFileFor(dir.Path() / files.List()[0]));
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded());
+  ASSERT_EQ(doc["markers"].size(), 2u);
+  EXPECT_EQ(r->markers.size(), 2u);
+  for (const RecordingMarker& m : r->markers) EXPECT_LT(m.frame, r->mono.size());
+}
+
+// The real capture path: SDL's disk driver reads a test tone as the microphone.
+TEST(Recording, TheTestToneIsInTheFileAtItsLevel) {
+  constexpr double kToneHz = 440;
+  constexpr float kAmplitude = 0.5f;
+  SavedEnvironment env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN",
+                       "SDL_DISKAUDIODELAY"};
+  TempDir dir;
+  const auto in = dir.Path() / "capture.raw";
+  {
+    std::ofstream out(in, std::ios::binary);
+    for (int f = 0; f < AudioClip::kRate * 6; ++f) {
+      float v = kAmplitude *
+                static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * f / AudioClip::kRate));
+      out.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir.Path() / "output.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  const auto folder = dir.Path() / "recordings";
+  {
+    AudioMixerCore mixer;
+    SdlAudioDevice device(mixer);
+    ASSERT_TRUE(device.Open());
+    SdlMicrophone microphone;
+    ASSERT_EQ(microphone.Devices().size(), 1u);
+    SndfileRecordings recordings(folder);
+    FixedWallClock clock(LocalDateTime{2026, 12, 24, 2, 0, 0});
+    SeededRandom random(7);
+    Services services = ServicesWith(clock, random, microphone, recordings);
+    services.audio = &mixer;
+    Runtime runtime(services);
+    FrameDriver driver(runtime);
+    RegisterOfflineMainScene(runtime);
+    runtime.LoadScene("Main");
+    driver.Step();
+    Scene& scene = *runtime.CurrentScene();
+    scene.FindComponent<Recorder>()->ClickedRec();
+    runtime.SetTimeScale(30);  // through the power-on quickly
+    Receiver(scene).ClickedStart();
+    while (!Receiver(scene).isStarted) driver.Step();
+    runtime.SetTimeScale(1);
+    for (int i = 0; i < 60; ++i) {  // about a second while the devices run in real time
+      driver.Step();
+      std::this_thread::sleep_for(16ms);
+    }
+    ASSERT_TRUE(scene.FindComponent<Recorder>()->Recording());
+    Receiver(scene).ClickedStart();
+    driver.Step();
+  }
+  SndfileRecordings files(folder);
+  std::optional<Recording> r = files.Read(files.List().at(0));
+  ASSERT_TRUE(r);
+  std::size_t first = 0;
+  while (first < r->mono.size() && std::fabs(r->mono[first]) < 1e-3f) ++first;
+  const std::size_t n = AudioClip::kRate / 10;
+  ASSERT_LT(first + n, r->mono.size()) << "the tone never came through";
+  double sum = 0;
+  int crossings = 0;
+  for (std::size_t i = first; i < first + n; ++i) {
+    sum += double(r->mono[i]) * r->mono[i];
+    if (i > first && (r->mono[i - 1] < 0) != (r->mono[i] < 0)) ++crossings;
+  }
+  EXPECT_NEAR(std::sqrt(sum / n), kAmplitude / std::numbers::sqrt2, 0.02);
+  EXPECT_NEAR(crossings, 2 * kToneHz / 10, 4);
+  EXPECT_GT(r->mono.size(), AudioClip::kRate / 2u) << "about a second was recorded";
+}
+
+}  // namespace
+}  // namespace keldrim::test
