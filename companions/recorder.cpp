@@ -43,6 +43,10 @@ void Recorder::ClickedRec() {
 
 void Recorder::Tick() {
   std::erase_if(closing_, [](const auto& p) { return p->Done(); });
+  if (pump_ && pump_->Failed()) {  // the file could not be created (logged)
+    End();
+    ShowArmed(false);
+  }
   // A word shown in the last frame is marked even when the power went off since.
   if (pump_) KeepCapture();
   if (pump_) NoteWords();
@@ -62,14 +66,9 @@ void Recorder::Begin() {
     Refuse("recording: no capture device; REC is off");
     return;
   }
-  std::unique_ptr<AudioFileWriter> writer = Svc().recordings->Create(NewName(), kRate);
-  if (!writer) {
-    ReleaseCapture();
-    ShowArmed(false);
-    return;
-  }
   Log::Info("Recording");
-  pump_ = std::make_unique<RecordingPump>(std::move(writer), kRate);
+  pump_ = std::make_unique<RecordingPump>(
+      [files = Svc().recordings, name = NewName()] { return files->Create(name, kRate); }, kRate);
   ring_ = ring;
   pump_->Attach(std::move(ring));
   seen_ = itc->history.size();  // the power-on record is not a word

@@ -11,8 +11,8 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
-RecordingPump::RecordingPump(std::unique_ptr<AudioFileWriter> writer, int rate)
-    : rate_(rate), writer_(std::move(writer)), block_(kBlockFrames) {
+RecordingPump::RecordingPump(Opener open, int rate)
+    : rate_(rate), open_(std::move(open)), block_(kBlockFrames) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -62,6 +62,11 @@ void RecordingPump::Finish() {
   wake_.notify_one();
 }
 
+bool RecordingPump::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
 bool RecordingPump::Done() const {
   std::lock_guard lock(mutex_);
   return done_;
@@ -73,6 +78,13 @@ std::uint64_t RecordingPump::LostFrames() const {
 }
 
 void RecordingPump::Run() {
+  writer_ = open_();
+  if (!writer_) {
+    std::lock_guard lock(mutex_);
+    failed_ = done_ = true;
+    segments_.clear();
+    return;
+  }
   auto lastCommit = std::chrono::steady_clock::now();
   for (;;) {
     bool finishing;

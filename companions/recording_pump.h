@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +21,9 @@ namespace keldrim {
 
 class RecordingPump {
  public:
-  RecordingPump(std::unique_ptr<AudioFileWriter> writer, int rate);
+  using Opener = std::function<std::unique_ptr<AudioFileWriter>()>;
+  // `open` creates the file, on the pump's thread (creating it may wait on the disk).
+  RecordingPump(Opener open, int rate);
   ~RecordingPump();  // finishes and waits for the file to be complete
   RecordingPump(const RecordingPump&) = delete;
   RecordingPump& operator=(const RecordingPump&) = delete;
@@ -36,6 +39,7 @@ class RecordingPump {
   // Detaches and lets the thread write what is left and complete the file; returns at once.
   void Finish();
   bool Done() const;  // finished and the file complete
+  bool Failed() const;  // the file could not be created (logged); nothing is recorded
 
   // Frames lost because the thread fell a ring's length behind (written as silence).
   std::uint64_t LostFrames() const;
@@ -50,7 +54,8 @@ class RecordingPump {
   void Pump();  // one pass on the thread
 
   const int rate_;
-  std::unique_ptr<AudioFileWriter> writer_;
+  Opener open_;
+  std::unique_ptr<AudioFileWriter> writer_;  // the thread's
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Segment> segments_;
@@ -58,6 +63,7 @@ class RecordingPump {
   std::uint64_t base_ = 0;                // file position where the open segment begins
   bool finishing_ = false;
   bool done_ = false;
+  bool failed_ = false;
   std::uint64_t lost_ = 0;
   // The thread's own.
   std::uint64_t pos_ = 0;  // ring position in the front segment
