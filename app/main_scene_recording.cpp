@@ -19,12 +19,12 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   Recorder* r = &recorder;
   Button& offKey = AddKey(strip, "recOff", "REC", key, off);
   offKey.onClick = [r] { r->ClickedRec(); };
-  // Refused for want of a capture device: a struck-through face until REC starts.
+  // Refused for want of a capture device: "NO MIC" above the key until REC starts.
   TextStyle mark;
   mark.size = 15;
   mark.face = FontFace::SansBold;
   mark.color = kLampRed;
-  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, -20, key.w, 18}, mark);
+  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, key.h + 2, key.w, 18}, mark);
   noDevice.Hide();
   Button& onKey = AddKey(strip, "recOn", "REC", key, on);
   onKey.onClick = [r] { r->ClickedRec(); };

@@ -31,8 +31,8 @@ void Recorder::ClickedRec() {
     Refuse("recording: there is nowhere to keep recordings; REC is off");
     return;
   }
-  const bool monitorLive = monitor && monitor->clip && monitor->clip->live &&
-                           !monitor->clip->live->Ended();
+  const bool monitorLive =
+      monitor && monitor->clip && monitor->clip->live && !monitor->clip->live->Ended();
   if (!monitorLive && Svc().microphone->Devices().empty()) {
     Refuse("recording: no capture device; REC is off");
     return;
@@ -148,8 +148,8 @@ void Recorder::NoteWords() {
 std::string Recorder::NewName() {
   const LocalDateTime t = Svc().clock->Now();
   char name[64];
-  std::snprintf(name, sizeof name, "recording-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month,
-                t.day, t.hour, t.minute, t.second);
+  std::snprintf(name, sizeof name, "recording-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
   return name;
 }
 

@@ -53,9 +53,9 @@ class Recorder : public Component {
 
   std::unique_ptr<RecordingPump> pump_;
   std::vector<std::unique_ptr<RecordingPump>> closing_;  // completing their files
-  std::shared_ptr<CaptureRing> ring_;  // the ring being recorded
-  std::string device_;                 // our own capture's device; empty: sharing
-  std::size_t seen_ = 0;               // history records looked at
+  std::shared_ptr<CaptureRing> ring_;                    // the ring being recorded
+  std::string device_;                                   // our own capture's device; empty: sharing
+  std::size_t seen_ = 0;                                 // history records looked at
   std::size_t markers_ = 0;
 };
 

@@ -96,8 +96,8 @@ void RecordingPump::Run() {
     Pump();
     // Once a second (of sound or of time) the file is made readable to here.
     const auto now = std::chrono::steady_clock::now();
-    if (sinceCommit_ > 0 &&
-        (sinceCommit_ >= static_cast<std::uint64_t>(rate_) || now - lastCommit >= std::chrono::seconds(1))) {
+    if (sinceCommit_ > 0 && (sinceCommit_ >= static_cast<std::uint64_t>(rate_) ||
+                             now - lastCommit >= std::chrono::seconds(1))) {
       writer_->Commit();
       sinceCommit_ = 0;
       lastCommit = now;

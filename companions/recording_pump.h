@@ -38,7 +38,7 @@ class RecordingPump {
   void Mark(std::string word);
   // Detaches and lets the thread write what is left and complete the file; returns at once.
   void Finish();
-  bool Done() const;  // finished and the file complete
+  bool Done() const;    // finished and the file complete
   bool Failed() const;  // the file could not be created (logged); nothing is recorded
 
   // Frames lost because the thread fell a ring's length behind (written as silence).

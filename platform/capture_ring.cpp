@@ -24,7 +24,8 @@ void CaptureRing::CopyOut(std::uint64_t from, float* out, std::size_t frames) co
 
 std::uint64_t CaptureRing::Held() const {
   const std::uint64_t w = Written();
-  const std::uint64_t keep = capacity_ > 4 * kCaptureBlockFrames ? capacity_ - 4 * kCaptureBlockFrames : 0;
+  const std::uint64_t keep =
+      capacity_ > 4 * kCaptureBlockFrames ? capacity_ - 4 * kCaptureBlockFrames : 0;
   return w > keep ? w - keep : 0;
 }
 

@@ -15,7 +15,8 @@ void Waveform::SetSound(std::span<const float> mono) {
   for (std::size_t c = 0; c < lows_.size(); ++c) {
     const std::size_t from = mono.size() * c / kColumns;
     const std::size_t to = std::max(from + 1, mono.size() * (c + 1) / kColumns);
-    auto [lo, hi] = std::minmax_element(mono.begin() + from, mono.begin() + std::min(to, mono.size()));
+    auto [lo, hi] =
+        std::minmax_element(mono.begin() + from, mono.begin() + std::min(to, mono.size()));
     lows_[c] = std::clamp(*lo, -1.0f, 1.0f);
     highs_[c] = std::clamp(*hi, -1.0f, 1.0f);
   }
@@ -29,11 +30,16 @@ void Waveform::SetMarkers(std::vector<Marker> markers) {
   MarkDirty();
 }
 
+float Waveform::XOf(double at) const {
+  return kInset +
+         static_cast<float>(std::clamp(at, 0.0, 1.0)) * std::max(Rect().w - 2 * kInset, 0.0f);
+}
+
 int Waveform::MarkerNear(float localX) const {
   int best = -1;
   float bestDistance = hitWidth;
   for (std::size_t i = 0; i < markers_.size(); ++i) {
-    const float d = std::fabs(static_cast<float>(markers_[i].at) * Rect().w - localX);
+    const float d = std::fabs(XOf(markers_[i].at) - localX);
     if (d <= bestDistance) {
       best = static_cast<int>(i);
       bestDistance = d;

@@ -31,6 +31,9 @@ class Waveform : public Element {
   // Bumped by every change of the sound or the markers.
   std::uint64_t Revision() const { return revision_; }
 
+  // Where along the element (local x) a point `at` of the sound is drawn: inside a margin.
+  static constexpr float kInset = 8;
+  float XOf(double at) const;
   // The marker nearest to a local x (0..width), within `hitWidth`; -1 when none is.
   int MarkerNear(float localX) const;
 

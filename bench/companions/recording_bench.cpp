@@ -5,12 +5,12 @@
 // writer thread works as it does in the app.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "app/scenes.h"
 #include "app/settings.h"
@@ -78,9 +78,8 @@ void FrameWhileRecording(benchmark::State& state) {
     for (int i = 0; i < 60 * 20; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
       driver.Step();
-      const double us = std::chrono::duration<double, std::micro>(
-                            std::chrono::steady_clock::now() - t0)
-                            .count();
+      const double us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       times.push_back(us);
       if (microphone.ring) microphone.ring->Write(block.data(), block.size());
       next += std::chrono::microseconds(16667);

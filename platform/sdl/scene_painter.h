@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "platform/scene.h"
-#include "platform/waveform.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/paint_list.h"
 #include "platform/sdl/shape_mesh.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/text_layout.h"
+#include "platform/waveform.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -13,20 +13,21 @@ void ScenePainter::RecordWaveform(const Waveform& w, const Frame& f) {
   const float labelRow = w.labelSize * 1.3f;
   const float top = r.h - 2 * labelRow;  // the wave stays clear of the words
   const float mid = top / 2, half = top / 2 - 6;
-  FillShape(f, Spec(Shape::Rect, r.w - 16, 1.5f), w.waveColor, {8, mid});
+  const float inset = Waveform::kInset;
+  FillShape(f, Spec(Shape::Rect, r.w - 2 * inset, 1.5f), w.waveColor, {inset, mid});
   const std::vector<float>& lows = w.Lows();
   const std::vector<float>& highs = w.Highs();
   if (!lows.empty()) {
-    const float column = (r.w - 16) / static_cast<float>(lows.size());
+    const float column = (r.w - 2 * inset) / static_cast<float>(lows.size());
     for (std::size_t c = 0; c < lows.size(); ++c) {
       const float y0 = mid + lows[c] * half, y1 = mid + highs[c] * half;
       FillShape(f, Spec(Shape::Rect, std::max(column * 0.8f, 1.0f), std::max(y1 - y0, 1.5f)),
-                w.waveColor, {8 + column * static_cast<float>(c), y0});
+                w.waveColor, {inset + column * static_cast<float>(c), y0});
     }
   }
   const std::vector<Waveform::Marker>& markers = w.Markers();
   for (std::size_t i = 0; i < markers.size(); ++i) {
-    const float x = 8 + static_cast<float>(std::clamp(markers[i].at, 0.0, 1.0)) * (r.w - 16);
+    const float x = w.XOf(markers[i].at);
     FillShape(f, Spec(Shape::Rect, 2.5f, top), w.markerColor, {x - 1.25f, 0});
     const float row = i % 2 == 0 ? r.h - 4 : r.h - 4 - labelRow;
     const float width = TextWidth(FontFace::SansBold, w.labelSize, markers[i].label);

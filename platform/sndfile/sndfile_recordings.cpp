@@ -231,8 +231,7 @@ std::optional<Recording> SndfileRecordings::Read(const std::string& name) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    Log::Warning("recording: cannot read \"" + path.string() + "\" (" + sf_strerror(nullptr) +
-                 ")");
+    Log::Warning("recording: cannot read \"" + path.string() + "\" (" + sf_strerror(nullptr) + ")");
     return std::nullopt;
   }
   Recording r;

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <thread>
 
+#include "app/recording_view.h"
 #include "companions/recorder.h"
 #include "platform/audio_mixer.h"
 #include "platform/capture_ring.h"
@@ -25,6 +26,7 @@
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "platform/waveform.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/backends/saved_environment.h"
@@ -47,7 +49,9 @@ float StepLevel(std::uint64_t step) {
 }
 long StepOf(float level) { return std::lround((level + 0.5f) * kSteps) % kSteps; }
 // How many steps `b` is after `a`, modulo the wrap.
-long StepsBetween(long a, long b) { return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2; }
+long StepsBetween(long a, long b) {
+  return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2;
+}
 
 // One capture device whose ring the test fills; roomy, so that a test running faster than
 // real time loses nothing.
@@ -259,6 +263,57 @@ TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {
   EXPECT_FALSE(rec.noDevice->IsShownSelf());
   run.Step();
   EXPECT_TRUE(rec.Recording());
+}
+
+// The view of a recording: the waveform with its words, a press on a word plays from there;
+// "LAST RECORDING" opens the newest, and says so when there is none.
+TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
+  TempDir dir;
+  RecordingRun run(dir.Path());
+  Element& device = Named(run.scene(), "Device");
+  EXPECT_FALSE(ShowLastRecording(device));
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
+            "No recordings yet: arm REC, then turn the receiver on");
+  {
+    std::unique_ptr<AudioFileWriter> w = run.recordings.Create("take", 44100);
+    ASSERT_TRUE(w);
+    std::vector<float> second(44100);
+    for (std::size_t f = 0; f < second.size(); ++f) second[f] = f < 22050 ? 0.5f : -0.25f;
+    w->Write(second.data(), second.size());
+    w->AddMarker({"alpha", 0.25, 11025});
+    w->AddMarker({"omega", 0.75, 33075});
+    w->Close();
+  }
+  EXPECT_TRUE(ShowLastRecording(device));
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  EXPECT_TRUE(wave.IsShown());
+  ASSERT_EQ(wave.Markers().size(), 2u);
+  EXPECT_EQ(wave.Markers()[1].label, "omega");
+  EXPECT_NEAR(wave.Markers()[1].at, 0.75, 1e-6);
+  ASSERT_EQ(wave.Highs().size(), Waveform::kColumns);
+  EXPECT_NEAR(wave.Highs().front(), 0.5f, 1e-3);
+  EXPECT_NEAR(wave.Lows().back(), -0.25f, 1e-3);
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
+            "0:01   2 words   press a word to play");
+  // A press on the second word's line, through the input queue.
+  Vec2 corners[4];
+  wave.WorldCorners(corners);
+  const Vec2 at{corners[0].x + wave.XOf(0.75), (corners[0].y + corners[2].y) / 2};
+  run.runtime.PostPointer(Runtime::PointerAction::Move, at);
+  run.runtime.PostPointer(Runtime::PointerAction::Down, at);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, at);
+  run.driver.Step();
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  EXPECT_EQ(player.PlayCount(), 1);
+  ASSERT_TRUE(player.clip);
+  EXPECT_EQ(player.clip->Frames(), 44100u - 33075u);
+  EXPECT_FLOAT_EQ(player.clip->samples[0], -0.25f);
+  // A press between the words plays nothing.
+  const Vec2 between{corners[0].x + (corners[1].x - corners[0].x) * 0.5f, at.y};
+  run.runtime.PostPointer(Runtime::PointerAction::Down, between);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, between);
+  run.driver.Step();
+  EXPECT_EQ(player.PlayCount(), 1);
 }
 
 // Killed while recording: the sound committed a second ago and every marker made are there.
