@@ -31,9 +31,7 @@ void Recorder::ClickedRec() {
     Refuse("recording: there is nowhere to keep recordings; REC is off");
     return;
   }
-  const bool monitorLive =
-      monitor && monitor->clip && monitor->clip->live && !monitor->clip->live->Ended();
-  if (!monitorLive && Svc().microphone->Devices().empty()) {
+  if (!MonitorRing() && Svc().microphone->Devices().empty()) {
     Refuse("recording: no capture device; REC is off");
     return;
   }
@@ -97,9 +95,14 @@ void Recorder::ShowArmed(bool armed) {
   if (recOn) recOn->SetShown(armed);
 }
 
-std::shared_ptr<CaptureRing> Recorder::Capture() {
+std::shared_ptr<CaptureRing> Recorder::MonitorRing() const {
   if (monitor && monitor->clip && monitor->clip->live && !monitor->clip->live->Ended())
     return monitor->clip->live;
+  return nullptr;
+}
+
+std::shared_ptr<CaptureRing> Recorder::Capture() {
+  if (std::shared_ptr<CaptureRing> shared = MonitorRing()) return shared;
   Microphone& microphone = *Svc().microphone;
   std::vector<std::string> devices = microphone.Devices();
   if (devices.empty()) return nullptr;

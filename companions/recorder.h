@@ -44,6 +44,8 @@ class Recorder : public Component {
   void End();
   void Refuse(const std::string& why);
   void ShowArmed(bool armed);
+  // The monitor's capture while it runs; null otherwise.
+  std::shared_ptr<CaptureRing> MonitorRing() const;
   // A ring to record from: the monitor's live capture, else one of our own; null if none.
   std::shared_ptr<CaptureRing> Capture();
   void ReleaseCapture();

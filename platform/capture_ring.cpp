@@ -24,8 +24,9 @@ void CaptureRing::CopyOut(std::uint64_t from, float* out, std::size_t frames) co
 
 std::uint64_t CaptureRing::Held() const {
   const std::uint64_t w = Written();
-  const std::uint64_t keep =
-      capacity_ > 4 * kCaptureBlockFrames ? capacity_ - 4 * kCaptureBlockFrames : 0;
+  // A quarter of a second (or half a small ring) clear of the writer, which can go on for
+  // that long while a copy is under way.
+  const std::uint64_t keep = capacity_ - std::min<std::size_t>(capacity_ / 2, 11025);
   return w > keep ? w - keep : 0;
 }
 

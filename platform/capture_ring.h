@@ -35,8 +35,8 @@ class CaptureRing {
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
   // A second reader (a recorder's thread), by absolute position: copies the frames
-  // [from, from + frames) to `out`. The caller keeps to frames written and still held, a
-  // capture block clear of the writer's next lap (see Held).
+  // [from, from + frames) to `out`. The caller keeps to frames written and still held,
+  // well clear of the writer's next lap (see Held).
   void CopyOut(std::uint64_t from, float* out, std::size_t frames) const;
   // The oldest position CopyOut may read safely while the writer goes on.
   std::uint64_t Held() const;

@@ -21,26 +21,10 @@
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "tests/companions/ring_microphone.h"
 
 namespace keldrim {
 namespace {
-
-class RingMicrophone final : public Microphone {
- public:
-  std::vector<std::string> Devices() override { return {"Bench Microphone"}; }
-  ClipPtr Start(const std::string&, bool, int seconds, int frequency) override {
-    ring = std::make_shared<CaptureRing>(static_cast<std::size_t>(seconds) * frequency);
-    auto clip = std::make_shared<AudioClip>();
-    clip->live = ring;
-    return clip;
-  }
-  void End(const std::string&) override {
-    if (ring) ring->End();
-    ring.reset();
-  }
-  bool IsRecording(const std::string&) override { return ring != nullptr; }
-  std::shared_ptr<CaptureRing> ring;
-};
 
 void FrameWhileRecording(benchmark::State& state) {
   const bool rec = state.range(0) != 0;
@@ -48,7 +32,7 @@ void FrameWhileRecording(benchmark::State& state) {
                       ("keldrim-recording-bench-" + std::to_string(getpid()));
   std::vector<double> times;
   for (auto _ : state) {
-    RingMicrophone microphone;
+    test::RingMicrophone microphone;
     SndfileRecordings recordings(folder);
     FixedWallClock clock(LocalDateTime{2026, 12, 24, 2, 0, 0});
     SeededRandom random(99);
@@ -81,7 +65,7 @@ void FrameWhileRecording(benchmark::State& state) {
       const double us =
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       times.push_back(us);
-      if (microphone.ring) microphone.ring->Write(block.data(), block.size());
+      microphone.Capture(block);
       next += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(next);
     }

@@ -31,6 +31,7 @@
 #include "tests/app/offline_main_scene.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
+#include "tests/companions/ring_microphone.h"
 #include "widgets/mic.h"
 
 namespace keldrim::test {
@@ -52,38 +53,6 @@ long StepOf(float level) { return std::lround((level + 0.5f) * kSteps) % kSteps;
 long StepsBetween(long a, long b) {
   return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2;
 }
-
-// One capture device whose ring the test fills; roomy, so that a test running faster than
-// real time loses nothing.
-class ScriptedMicrophone final : public Microphone {
- public:
-  std::vector<std::string> Devices() override {
-    return present ? std::vector<std::string>{"Test Microphone"} : std::vector<std::string>{};
-  }
-  ClipPtr Start(const std::string& device, bool, int, int) override {
-    ++starts;
-    End(device);
-    ring = std::make_shared<CaptureRing>(AudioClip::kRate * 120);
-    auto clip = std::make_shared<AudioClip>();
-    clip->live = ring;
-    return clip;
-  }
-  void End(const std::string&) override {
-    if (ring) ring->End();
-    ring.reset();
-  }
-  bool IsRecording(const std::string&) override { return ring != nullptr; }
-  // What the device hears during frame step `step`.
-  void Capture(std::uint64_t step) {
-    if (!ring) return;
-    std::vector<float> block(kFramesPerStep, StepLevel(step));
-    ring->Write(block.data(), block.size());
-  }
-
-  bool present = true;
-  int starts = 0;
-  std::shared_ptr<CaptureRing> ring;
-};
 
 Services ServicesWith(WallClock& clock, RandomSource& random, Microphone& microphone,
                       RecordingFiles& recordings) {
@@ -133,16 +102,17 @@ class RecordingRun {
   Scene& scene() { return *runtime.CurrentScene(); }
   ITCmod& itc() { return Receiver(scene()); }
   Recorder& recorder() { return *scene().FindComponent<Recorder>(); }
-  // One frame step; returns true when a word was shown in it.
+  // One frame step, and the sound captured during it; true when a word was shown in it.
   bool Step() {
     const std::size_t before = itc().history.size();
     driver.Step();
-    microphone.Capture(runtime.Time().frame);
+    microphone.Capture(std::vector<float>(kFramesPerStep, StepLevel(runtime.Time().frame)));
     return itc().history.size() > before &&
            itc().history.back().find("***SYSTEM") == std::string::npos;
   }
 
-  ScriptedMicrophone microphone;
+  // Roomy, so that a run faster than real time loses nothing.
+  RingMicrophone microphone{AudioClip::kRate * 120};
   SndfileRecordings recordings;
   FixedWallClock clock;
   SeededRandom random;
