@@ -32,6 +32,7 @@
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 #include "tests/companions/ring_microphone.h"
+#include "tests/sdl/sdl_test_support.h"
 #include "widgets/mic.h"
 
 namespace keldrim::test {
@@ -284,6 +285,55 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   run.runtime.PostPointer(Runtime::PointerAction::Up, between);
   run.driver.Step();
   EXPECT_EQ(player.PlayCount(), 1);
+}
+
+// The SDL backend draws the wave's columns to their peaks and each marker's line where the
+// element reports it, so a press lands on what the user sees.
+TEST(RecordingView, TheBackendDrawsTheWaveAndTheMarkers) {
+  auto backend = OpenBackend(1080, 1920);  // a pixel per canvas unit: columns are whole
+  ASSERT_TRUE(backend);
+  Runtime runtime;
+  Waveform* wave = nullptr;
+  runtime.RegisterScene("Wave", [&wave](Runtime& rt) {
+    auto scene = std::make_unique<Scene>(rt, "Wave");
+    wave = &scene->Root().AddChild<Waveform>("wave");
+    wave->SetRect(40, 600, 1000, 600);
+    // Loud in the first half, silent in the second.
+    std::vector<float> sound(44100);
+    for (std::size_t f = 0; f < sound.size() / 2; ++f) sound[f] = f % 2 ? 0.9f : -0.9f;
+    wave->SetSound(sound);
+    wave->SetMarkers({{0.75, "omega"}});
+    return scene;
+  });
+  runtime.LoadScene("Wave");
+  runtime.Frame(1.0 / 60);
+  ASSERT_TRUE(backend->DrawIfNeeded(runtime, true));
+  Frame frame(*backend);
+  auto colour = [](Color c) {
+    return Rgba{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                static_cast<int>(c.b * 255 + 0.5f), 255};
+  };
+  auto near = [](Rgba a, Rgba b) {
+    return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12;
+  };
+  const float waveTop = 600 + 600 - 2 * wave->labelSize * 1.3f;
+  const float mid = 600 + (waveTop - 600) / 2;
+  const float quarter = (waveTop - 600) / 4;
+  // Somewhere across a column's width (its edges are smoothed): the colour.
+  const float columnWidth = (wave->XOf(1) - wave->XOf(0)) / Waveform::kColumns;
+  auto inColumn = [&](double at, float y, Color c) {
+    for (float dx = 0; dx <= columnWidth + 1; dx += 1)
+      if (near(frame.At({40 + wave->XOf(at) + dx, y}), colour(c))) return true;
+    return false;
+  };
+  // The loud half reaches far above and below the middle line; the silent half does not.
+  EXPECT_TRUE(inColumn(0.25, mid + quarter, wave->waveColor));
+  EXPECT_TRUE(inColumn(0.25, mid - quarter, wave->waveColor));
+  EXPECT_TRUE(inColumn(0.6, mid + quarter, wave->background));
+  EXPECT_FALSE(inColumn(0.6, mid + quarter, wave->waveColor));
+  // The marker's line, and the background beside it.
+  EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75), mid + quarter}), colour(wave->markerColor)));
+  EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75) + 12, mid + quarter}), colour(wave->background)));
 }
 
 // Killed while recording: the sound committed a second ago and every marker made are there.
