@@ -33,6 +33,7 @@
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/services/random.h"
+#include "platform/sndfile/sndfile_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -140,6 +141,7 @@ int RunApp(keldrim::AppSettings settings) {
   SdlAudioDevice device(mixer);
   device.Open();  // silent (dummy driver) rather than failing when there is no sound card
   SdlMicrophone microphone;  // ends its captures before the device goes
+  SndfileRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;
 
@@ -159,6 +161,7 @@ int RunApp(keldrim::AppSettings settings) {
   services.microphone = &microphone;
   services.preferences = &user;
   services.archive = archive.get();
+  services.recordings = &recordings;
 
   int status = 0;
   {

@@ -1,6 +1,6 @@
 // The status strip beside the maker's mark: a small LCD with the time over the date and the
-// battery (level bands in a cell outline, status mark, percent), and the MIC key that plays
-// the microphone live.
+// battery (level bands in a cell outline, status mark, percent), the MIC key that plays the
+// microphone live; and the REC key (beside the power light) that records it.
 #include <string>
 
 #include "app/main_scene_parts.h"
@@ -21,6 +21,8 @@ namespace {
 
 constexpr float kStripY = 1794, kStripH = 76;
 constexpr float kMicX = 596, kMicW = 96;
+// The strip has no room left beside MIC: REC sits beside the power light, above HISTORY.
+constexpr Box kRecKey{kPowerX + 48, kPowerY + kPowerR + 32, 96, 46};
 constexpr float kLcdX = 708, kLcdW = 292;
 
 void BuildClock(Element& lcd, Clock& clock) {
@@ -126,7 +128,9 @@ void BuildGauges(MainSceneParts& p) {
   lcd.SetOutline(kLcdEdge, 2);
   BuildClock(lcd, strip.AddComponent<Clock>());
   BuildBattery(lcd, strip.AddComponent<Battery>());
-  BuildMic(strip, strip.AddComponent<Mic>());
+  Mic& mic = strip.AddComponent<Mic>();
+  BuildMic(strip, mic);
+  BuildRecKey(p, strip, kRecKey, *mic.mic);
 }
 
 }  // namespace keldrim

@@ -63,7 +63,7 @@ void BuildInfoPanels(MainSceneParts& p) {
   AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
 
   // ---- more menu: the app's tools, one key a row, the version at the foot ----
-  const Box more{560, 470, 440, 634};
+  const Box more{560, 470, 440, 738};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();
   p.menu.moreMenu = &menu;
@@ -92,6 +92,7 @@ void BuildInfoPanels(MainSceneParts& p) {
   AddText(menu, "moreVersion", std::string("KELDRIM ITC ") + AppVersion(),
           {36, 28, more.w - 72, 56}, PanelText(28, kLegend));
   AddArchiveKey(p, menu, row(3));
+  AddLastRecordingKey(p, menu, row(4));
 }
 
 }  // namespace keldrim

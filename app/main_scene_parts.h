@@ -32,6 +32,11 @@ void BuildLamps(MainSceneParts& p);
 void BuildControls(MainSceneParts& p);
 // The status strip: clock, battery gauge and the MIC key.
 void BuildGauges(MainSceneParts& p);
+// The REC key at `key` (canvas) and its recorder, which shares `monitor`'s
+// capture while the monitor is on.
+void BuildRecKey(MainSceneParts& p, Element& strip, skin::Box key, AudioSource& monitor);
+// "LAST RECORDING" in the more menu: the newest recording's view.
+void AddLastRecordingKey(MainSceneParts& p, Element& menu, skin::Box box);
 // Session and location panels.
 void BuildSessionPanels(MainSceneParts& p);
 // History panel with its clear confirmation.

@@ -33,6 +33,7 @@ enum class ElementKind {
   AudioSource,
   AudioMixer,
   EchoFilter,
+  Waveform,
 };
 
 struct PointerEvent {

@@ -12,6 +12,7 @@ void RecordScrollBar(const Element& e, const PaintFrame& f, Recorder& out);
 void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out);
 std::uint64_t WatchTextInput(const Element& e);
 void RecordDropdown(const Element& e, const PaintFrame& f, Recorder& out);
+void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out);
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr ElementKindRow kRows[] = {
     {ElementKind::ScrollBar, RecordScrollBar},
     {ElementKind::TextInput, RecordTextInput, WatchTextInput},
     {ElementKind::Dropdown, RecordDropdown},
+    {ElementKind::Waveform, RecordWaveform},
 };
 
 }  // namespace

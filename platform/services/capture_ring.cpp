@@ -18,6 +18,18 @@ void CaptureRing::Write(const float* mono, std::size_t frames) {
   written_.store(w + frames, std::memory_order_release);
 }
 
+void CaptureRing::CopyOut(std::uint64_t from, float* out, std::size_t frames) const {
+  for (std::size_t i = 0; i < frames; ++i) out[i] = samples_[(from + i) % capacity_];
+}
+
+std::uint64_t CaptureRing::Held() const {
+  const std::uint64_t w = Written();
+  // A quarter of a second (or half a small ring) clear of the writer, which can go on for
+  // that long while a copy is under way.
+  const std::uint64_t keep = capacity_ - std::min<std::size_t>(capacity_ / 2, 11025);
+  return w > keep ? w - keep : 0;
+}
+
 std::size_t CaptureRing::MixInto(float* out, std::size_t frames, float gain) {
   if (Ended()) return 0;
   const std::uint64_t w = written_.load(std::memory_order_acquire);

@@ -34,6 +34,13 @@ class CaptureRing {
   void End() { ended_.store(true, std::memory_order_release); }
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
+  // A second reader (a recorder's thread), by absolute position: copies the frames
+  // [from, from + frames) to `out`. The caller keeps to frames written and still held,
+  // well clear of the writer's next lap (see Held).
+  void CopyOut(std::uint64_t from, float* out, std::size_t frames) const;
+  // The oldest position CopyOut may read safely while the writer goes on.
+  std::uint64_t Held() const;
+
   // Reader side (mixer thread). Adds the next `frames` frames, times `gain`, to interleaved
   // stereo `out` (null: only moves on). Where the writer has not yet got far enough, has
   // stalled or has ended, the reader holds back and adds silence. Returns the distance

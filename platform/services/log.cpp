@@ -1,6 +1,7 @@
 #include "platform/services/log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace keldrim {
@@ -12,12 +13,20 @@ void WriteToStderr(LogLevel level, std::string_view text) {
   std::fputc('\n', stderr);
 }
 
+// Lines come from the main thread and now and then from a worker (a recording's writer):
+// one at a time. Recursive, so that a sink may itself log.
+std::recursive_mutex& SinkMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 Log::Sink& CurrentSink() {
   static Log::Sink sink = WriteToStderr;
   return sink;
 }
 
 void Write(LogLevel level, std::string_view text) {
+  std::lock_guard lock(SinkMutex());
   // A copy, so that a sink replacing itself while it writes stays alive.
   Log::Sink sink = CurrentSink();
   if (sink)
@@ -36,6 +45,7 @@ void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 
 Log::Sink Log::SetSink(Sink sink) {
   if (!sink) sink = WriteToStderr;
+  std::lock_guard lock(SinkMutex());
   return std::exchange(CurrentSink(), std::move(sink));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/services/microphone.h"
 #include "platform/services/preferences.h"
 #include "platform/services/random.h"
+#include "platform/services/recording_files.h"
 #include "platform/services/shell.h"
 #include "platform/services/store.h"
 #include "platform/services/web.h"
@@ -35,6 +36,7 @@ struct Services {
   Microphone* microphone = nullptr;  // null: no capture device
   Preferences* preferences = nullptr;  // voice and night panel
   SessionArchive* archive = nullptr;
+  RecordingFiles* recordings = nullptr;  // null: nothing is recorded
 };
 
 }  // namespace keldrim

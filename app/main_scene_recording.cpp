@@ -1,0 +1,51 @@
+// The REC key beside the power light, with the recorder it arms; and the
+// more menu's way to the newest recording.
+#include "app/main_scene_parts.h"
+#include "app/recording_view.h"
+#include "companions/recorder.h"
+
+namespace keldrim {
+
+using namespace skin;
+
+void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monitor) {
+  Recorder& recorder = strip.AddComponent<Recorder>();
+  recorder.itc = &p.itc;
+  recorder.monitor = &monitor;
+  KeyStyle off = Key();
+  off.fontSize = 22;
+  KeyStyle on = KeyLit();
+  on.fontSize = 22;
+  Recorder* r = &recorder;
+  Button& offKey = AddKey(strip, "recOff", "REC", key, off);
+  offKey.onClick = [r] { r->ClickedRec(); };
+  // Refused for want of a capture device: "NO MIC" above the key until REC starts.
+  TextStyle mark;
+  mark.size = 15;
+  mark.face = FontFace::SansBold;
+  mark.color = kLampRed;
+  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, key.h + 2, key.w, 18}, mark);
+  noDevice.Hide();
+  Button& onKey = AddKey(strip, "recOn", "REC", key, on);
+  onKey.onClick = [r] { r->ClickedRec(); };
+  // Armed: a ring; writing: the ring filled.
+  AddRing(onKey, "recArmed", {key.w - 14, key.h - 14}, 6, 2, kLampRed);
+  Image& live = AddCircle(onKey, "recLive", {key.w - 14, key.h - 14}, 6, kLampRed);
+  live.Hide();
+  onKey.Hide();
+  recorder.recOff = &offKey;
+  recorder.recOn = &onKey;
+  recorder.recLive = &live;
+  recorder.noDevice = &noDevice;
+}
+
+void AddLastRecordingKey(MainSceneParts& p, Element& menu, Box box) {
+  Element* device = &p.device;
+  Element* m = &menu;
+  AddKey(menu, "lastRecording", "LAST RECORDING", box, DialogKey()).onClick = [device, m] {
+    m->Hide();
+    ShowLastRecording(*device);
+  };
+}
+
+}  // namespace keldrim

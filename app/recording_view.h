@@ -1,0 +1,17 @@
+#pragma once
+// The recording view: an overlay panel with a recording's waveform and its words marked on
+// it; a press on a word plays the recording from there through the scene's audio.
+#include <string>
+
+#include "platform/runtime/element.h"
+
+namespace keldrim {
+
+// Opens the view over `device` (the panel's canvas-sized root) for the recording `name`
+// (as the recordings service lists it). It says so in the view when the recording cannot
+// be read; false then.
+bool ShowRecording(Element& device, const std::string& name);
+// The newest recording, or the view saying there is none yet.
+bool ShowLastRecording(Element& device);
+
+}  // namespace keldrim

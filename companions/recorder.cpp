@@ -1,0 +1,159 @@
+#include "companions/recorder.h"
+
+#include <cstdio>
+
+#include "platform/services/log.h"
+
+namespace keldrim {
+namespace {
+
+bool IsWordRecord(const std::string& record) {
+  return record.find("***SYSTEM ON***") == std::string::npos &&
+         record.find("***SYSTEM OFF***") == std::string::npos;
+}
+
+}  // namespace
+
+Recorder::~Recorder() {
+  End();
+  closing_.clear();  // waits for the files to be complete
+}
+
+void Recorder::ClickedRec() {
+  if (recArmed) {
+    Log::Info("REC OFF");
+    ShowArmed(false);
+    End();
+    return;
+  }
+  Log::Info("REC ON");
+  if (!Svc().recordings) {
+    Refuse("recording: there is nowhere to keep recordings; REC is off");
+    return;
+  }
+  if (!MonitorRing() && Svc().microphone->Devices().empty()) {
+    Refuse("recording: no capture device; REC is off");
+    return;
+  }
+  if (noDevice) noDevice->Hide();
+  ShowArmed(true);
+}
+
+void Recorder::Tick() {
+  std::erase_if(closing_, [](const auto& p) { return p->Done(); });
+  if (pump_ && pump_->Failed()) {  // the file could not be created (logged)
+    End();
+    ShowArmed(false);
+  }
+  // A word shown in the last frame is marked even when the power went off since.
+  if (pump_) KeepCapture();
+  if (pump_) NoteWords();
+  const bool want = recArmed && itc && itc->isStarted;
+  if (want && !pump_) Begin();
+  if (!want && pump_) End();
+}
+
+void Recorder::OnQuit() {
+  End();
+  closing_.clear();
+}
+
+void Recorder::Begin() {
+  std::shared_ptr<CaptureRing> ring = Capture();
+  if (!ring) {
+    Refuse("recording: no capture device; REC is off");
+    return;
+  }
+  Log::Info("Recording");
+  pump_ = std::make_unique<RecordingPump>(
+      [files = Svc().recordings, name = NewName()] { return files->Create(name, kRate); }, kRate);
+  ring_ = ring;
+  pump_->Attach(std::move(ring));
+  seen_ = itc->history.size();  // the power-on record is not a word
+  markers_ = 0;
+  if (recLive) recLive->Show();
+}
+
+void Recorder::End() {
+  if (!pump_) return;
+  pump_->Finish();
+  ReleaseCapture();
+  closing_.push_back(std::move(pump_));
+  if (recLive) recLive->Hide();
+  Log::Info("Recording ended");
+}
+
+void Recorder::Refuse(const std::string& why) {
+  Log::Warning(why);
+  ShowArmed(false);
+  if (noDevice) noDevice->Show();
+}
+
+void Recorder::ShowArmed(bool armed) {
+  recArmed = armed;
+  if (recOff) recOff->SetShown(!armed);
+  if (recOn) recOn->SetShown(armed);
+}
+
+std::shared_ptr<CaptureRing> Recorder::MonitorRing() const {
+  if (monitor && monitor->clip && monitor->clip->live && !monitor->clip->live->Ended())
+    return monitor->clip->live;
+  return nullptr;
+}
+
+std::shared_ptr<CaptureRing> Recorder::Capture() {
+  if (std::shared_ptr<CaptureRing> shared = MonitorRing()) return shared;
+  Microphone& microphone = *Svc().microphone;
+  std::vector<std::string> devices = microphone.Devices();
+  if (devices.empty()) return nullptr;
+  ClipPtr clip = microphone.Start(devices.front(), true, kRingSeconds, kRate);
+  if (!clip || !clip->live) return nullptr;
+  device_ = devices.front();
+  return clip->live;
+}
+
+void Recorder::ReleaseCapture() {
+  // A ring that ended was taken over (the monitor restarted the device) or closed: the
+  // device is not ours to end any more.
+  if (!device_.empty() && ring_ && !ring_->Ended()) Svc().microphone->End(device_);
+  device_.clear();
+  ring_.reset();
+}
+
+void Recorder::KeepCapture() {
+  const bool lost = ring_->Ended() || (!device_.empty() && !Svc().microphone->IsRecording(device_));
+  if (!lost) return;
+  pump_->Detach();
+  ReleaseCapture();
+  std::shared_ptr<CaptureRing> ring = Capture();
+  if (!ring) {
+    Log::Warning("recording: the capture device went away; the recording ends here");
+    End();
+    ShowArmed(false);
+    if (noDevice) noDevice->Show();
+    return;
+  }
+  ring_ = ring;
+  pump_->Attach(std::move(ring));
+}
+
+void Recorder::NoteWords() {
+  const std::vector<std::string>& history = itc->history;
+  if (history.size() < seen_) seen_ = history.size();  // cleared
+  bool word = false;
+  for (std::size_t i = seen_; i < history.size(); ++i) word = word || IsWordRecord(history[i]);
+  seen_ = history.size();
+  if (!word) return;
+  pump_->Mark(itc->currentWord);
+  ++markers_;
+}
+
+std::string Recorder::NewName() {
+  const LocalDateTime t = Svc().clock->Now();
+  char name[64];
+  std::snprintf(name, sizeof name, "recording-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return name;
+}
+
+}  // namespace keldrim

@@ -1,0 +1,76 @@
+#pragma once
+// Carries captured sound from capture rings into a recording file on a thread of its own,
+// so that no frame waits for the disk. The rings it reads follow one another (the capture
+// may move between the monitor's and the recorder's own); the file's position counts the
+// frames taken from each, in order. Markers are stamped with the position of the newest
+// captured frame.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/services/capture_ring.h"
+#include "platform/services/recording_files.h"
+
+namespace keldrim {
+
+class RecordingPump {
+ public:
+  using Opener = std::function<std::unique_ptr<AudioFileWriter>()>;
+  // `open` creates the file, on the pump's thread (creating it may wait on the disk).
+  RecordingPump(Opener open, int rate);
+  ~RecordingPump();  // finishes and waits for the file to be complete
+  RecordingPump(const RecordingPump&) = delete;
+  RecordingPump& operator=(const RecordingPump&) = delete;
+
+  // From now on the frames `ring` captures are recorded (after those of earlier rings).
+  void Attach(std::shared_ptr<CaptureRing> ring);
+  // The ring attached last stops being read after the frames it holds now.
+  void Detach();
+  const CaptureRing* Ring() const;  // attached; null when detached
+  // The file position of the newest captured frame.
+  std::uint64_t Position() const;
+  void Mark(std::string word);
+  // Detaches and lets the thread write what is left and complete the file; returns at once.
+  void Finish();
+  bool Done() const;    // finished and the file complete
+  bool Failed() const;  // the file could not be created (logged); nothing is recorded
+
+  // Frames lost because the thread fell a ring's length behind (written as silence).
+  std::uint64_t LostFrames() const;
+
+ private:
+  struct Segment {
+    std::shared_ptr<CaptureRing> ring;
+    std::uint64_t start = 0;
+    std::uint64_t end = UINT64_MAX;  // open while attached
+  };
+  void Run();
+  void Pump();  // one pass on the thread
+
+  const int rate_;
+  Opener open_;
+  std::unique_ptr<AudioFileWriter> writer_;  // the thread's
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Segment> segments_;
+  std::vector<RecordingMarker> markers_;  // waiting for the thread
+  std::uint64_t base_ = 0;                // file position where the open segment begins
+  bool finishing_ = false;
+  bool done_ = false;
+  bool failed_ = false;
+  std::uint64_t lost_ = 0;
+  // The thread's own.
+  std::uint64_t pos_ = 0;  // ring position in the front segment
+  bool fresh_ = true;      // the front segment has not been read yet
+  std::uint64_t sinceCommit_ = 0;
+  std::vector<float> block_;
+  std::thread thread_;
+};
+
+}  // namespace keldrim

@@ -1,0 +1,60 @@
+#include "platform/elements/waveform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace keldrim {
+
+Waveform::Waveform(Scene& scene, std::string name) : Element(scene, std::move(name)) {
+  raycastTarget = true;
+}
+
+void Waveform::SetSound(std::span<const float> mono) {
+  lows_.assign(mono.empty() ? 0 : kColumns, 0.0f);
+  highs_.assign(lows_.size(), 0.0f);
+  for (std::size_t c = 0; c < lows_.size(); ++c) {
+    const std::size_t from = mono.size() * c / kColumns;
+    const std::size_t to = std::max(from + 1, mono.size() * (c + 1) / kColumns);
+    auto [lo, hi] =
+        std::minmax_element(mono.begin() + from, mono.begin() + std::min(to, mono.size()));
+    lows_[c] = std::clamp(*lo, -1.0f, 1.0f);
+    highs_[c] = std::clamp(*hi, -1.0f, 1.0f);
+  }
+  ++revision_;
+  MarkDirty();
+}
+
+void Waveform::SetMarkers(std::vector<Marker> markers) {
+  markers_ = std::move(markers);
+  ++revision_;
+  MarkDirty();
+}
+
+float Waveform::XOf(double at) const {
+  return kInset +
+         static_cast<float>(std::clamp(at, 0.0, 1.0)) * std::max(Rect().w - 2 * kInset, 0.0f);
+}
+
+int Waveform::MarkerNear(float localX) const {
+  int best = -1;
+  float bestDistance = hitWidth;
+  for (std::size_t i = 0; i < markers_.size(); ++i) {
+    const float d = std::fabs(XOf(markers_[i].at) - localX);
+    if (d <= bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void Waveform::PointerDown(const PointerEvent& e) {
+  Element::PointerDown(e);
+  const int marker = MarkerNear(ScreenToLocal(e.position).x + Rect().pivot.x * Rect().w);
+  if (marker >= 0 && onMarker) {
+    auto handler = onMarker;
+    handler(marker);
+  }
+}
+
+}  // namespace keldrim

@@ -1,0 +1,60 @@
+#pragma once
+// A recording's waveform: its peaks in columns across the element, and markers (a line and
+// a label each) at points along it. A press near a marker reports which one.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/element.h"
+
+namespace keldrim {
+
+class Waveform : public Element {
+ public:
+  static constexpr std::size_t kColumns = 400;
+
+  Waveform(Scene& scene, std::string name);
+  ElementKind Kind() const override { return ElementKind::Waveform; }
+
+  struct Marker {
+    double at = 0;  // 0..1 along the sound
+    std::string label;
+  };
+  // The sound's lowest and highest sample in each column (none: a flat line).
+  void SetSound(std::span<const float> mono);
+  void SetMarkers(std::vector<Marker> markers);
+  const std::vector<float>& Lows() const { return lows_; }
+  const std::vector<float>& Highs() const { return highs_; }
+  const std::vector<Marker>& Markers() const { return markers_; }
+  // Bumped by every change of the sound or the markers.
+  std::uint64_t Revision() const { return revision_; }
+
+  // Where along the element (local x) a point `at` of the sound is drawn: inside a margin.
+  static constexpr float kInset = 8;
+  float XOf(double at) const;
+  // The marker nearest to a local x (0..width), within `hitWidth`; -1 when none is.
+  int MarkerNear(float localX) const;
+
+  const Color& Background() const { return background_; }
+  const Color& WaveColor() const { return waveColor_; }
+  const Color& MarkerColor() const { return markerColor_; }
+  float LabelSize() const { return labelSize_; }
+  // How far from a marker (local x) a press still picks it.
+  float hitWidth = 28;
+  std::function<void(int)> onMarker;
+
+  void PointerDown(const PointerEvent& e) override;
+
+ private:
+  std::vector<float> lows_, highs_;
+  std::vector<Marker> markers_;
+  std::uint64_t revision_ = 0;
+  Color background_ = Color::Rgb(12, 24, 18);
+  Color waveColor_ = Color::Rgb(120, 230, 150);
+  Color markerColor_ = Color::Rgb(255, 206, 84);
+  float labelSize_ = 22;
+};
+
+}  // namespace keldrim

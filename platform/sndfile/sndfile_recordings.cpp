@@ -1,0 +1,253 @@
+#include "platform/sndfile/sndfile_recordings.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/services/log.h"
+
+namespace keldrim {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr char kExtension[] = ".wav";
+
+std::string MarkersText(const std::string& audioName, int rate,
+                        const std::vector<RecordingMarker>& markers) {
+  json list = json::array();
+  for (const RecordingMarker& m : markers)
+    list.push_back({{"word", m.word}, {"time", m.seconds}, {"sample", m.frame}});
+  // Words come from the receiver's vocabulary, but a bad byte must not lose the file.
+  return json{{"audio", audioName}, {"rate", rate}, {"markers", list}}.dump(
+      2, ' ', false, json::error_handler_t::replace);
+}
+
+// Replaces `file` with `text` so that a reader sees the old or the new whole, never a part.
+bool WriteWhole(const fs::path& file, const std::string& text) {
+  const fs::path temp = file.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = text.data();
+  std::size_t left = text.size();
+  bool ok = true;
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) fs::rename(temp, file, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// libsndfile takes cue points only before the first sample, and the markers come while
+// recording: the completed file gets a cue chunk, with a label per cue, after its data.
+bool AppendCues(const fs::path& file, const std::vector<RecordingMarker>& markers) {
+  std::string cue = "cue ";
+  PutU32(cue, static_cast<std::uint32_t>(4 + 24 * markers.size()));
+  PutU32(cue, static_cast<std::uint32_t>(markers.size()));
+  std::string labels = "adtl";
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto id = static_cast<std::uint32_t>(i + 1);
+    const auto at = static_cast<std::uint32_t>(markers[i].frame);
+    PutU32(cue, id);
+    PutU32(cue, at);
+    cue += "data";
+    PutU32(cue, 0);
+    PutU32(cue, 0);
+    PutU32(cue, at);
+    std::string text = markers[i].word;
+    text.push_back('\0');
+    labels += "labl";
+    PutU32(labels, static_cast<std::uint32_t>(4 + text.size()));
+    PutU32(labels, id);
+    labels += text;
+    if ((4 + text.size()) % 2) labels.push_back('\0');  // chunks are word-aligned
+  }
+  std::string list = "LIST";
+  PutU32(list, static_cast<std::uint32_t>(labels.size()));
+  list += labels;
+  std::FILE* f = std::fopen(file.c_str(), "r+b");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = ok && size >= 12 && size % 2 == 0;
+  ok = ok && std::fwrite(cue.data(), 1, cue.size(), f) == cue.size();
+  ok = ok && std::fwrite(list.data(), 1, list.size(), f) == list.size();
+  std::string riff;
+  PutU32(riff, static_cast<std::uint32_t>(size + cue.size() + list.size() - 8));
+  ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(riff.data(), 1, 4, f) == 4;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+class SndfileWriter final : public AudioFileWriter {
+ public:
+  SndfileWriter(SNDFILE* file, fs::path path, int rate)
+      : file_(file), path_(std::move(path)), rate_(rate) {
+    // Float samples are scaled to the full 16-bit range and clipped, not wrapped.
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    SaveMarkers();
+  }
+  ~SndfileWriter() override { Close(); }
+
+  bool Write(const float* mono, std::size_t frames) override {
+    if (!file_ || failed_) return false;
+    const auto n = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(file_, mono, n) != n) {
+      failed_ = true;
+      Log::Warning("recording: cannot write \"" + path_.string() + "\" (" + sf_strerror(file_) +
+                   "); the rest of this recording is lost");
+      return false;
+    }
+    return true;
+  }
+
+  void Commit() override {
+    if (!file_ || failed_) return;
+    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    sf_write_sync(file_);
+  }
+
+  void AddMarker(const RecordingMarker& marker) override {
+    markers_.push_back(marker);
+    SaveMarkers();
+  }
+
+  void Close() override {
+    if (!file_) return;
+    const bool closed = sf_close(file_) == 0;
+    file_ = nullptr;
+    if (!closed) Log::Warning("recording: closing \"" + path_.string() + "\" failed");
+    if (closed && !failed_ && !markers_.empty() && !AppendCues(path_, markers_))
+      Log::Warning("recording: \"" + path_.string() + "\" keeps its markers beside it only");
+  }
+
+ private:
+  void SaveMarkers() {
+    if (!WriteWhole(MarkersFileFor(path_),
+                    MarkersText(path_.filename().string(), rate_, markers_)) &&
+        !markersWarned_) {
+      markersWarned_ = true;
+      Log::Warning("recording: cannot write the markers of \"" + path_.string() + "\"");
+    }
+  }
+
+  SNDFILE* file_;
+  fs::path path_;
+  int rate_;
+  bool failed_ = false;
+  bool markersWarned_ = false;
+  std::vector<RecordingMarker> markers_;
+};
+
+std::vector<RecordingMarker> ReadMarkers(const fs::path& file, int rate) {
+  std::vector<RecordingMarker> markers;
+  std::ifstream in(file);
+  if (!in) return markers;
+  json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.contains("markers") || !doc["markers"].is_array()) {
+    Log::Warning("recording: \"" + file.string() + "\" is not a markers file; no markers shown");
+    return markers;
+  }
+  for (const json& m : doc["markers"]) {
+    if (!m.is_object() || !m.contains("sample") || !m["sample"].is_number_unsigned()) continue;
+    RecordingMarker marker;
+    marker.frame = m["sample"].get<std::uint64_t>();
+    marker.seconds = rate > 0 ? static_cast<double>(marker.frame) / rate : 0;
+    if (m.contains("word") && m["word"].is_string()) marker.word = m["word"].get<std::string>();
+    markers.push_back(std::move(marker));
+  }
+  return markers;
+}
+
+}  // namespace
+
+fs::path MarkersFileFor(const fs::path& recording) {
+  fs::path p = recording;
+  p.replace_extension(".json");
+  return p;
+}
+
+std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& stem, int rate) {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  fs::path path = folder_ / (stem + kExtension);
+  for (int n = 2; fs::exists(path, ec); ++n)
+    path = folder_ / (stem + "-" + std::to_string(n) + kExtension);
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    Log::Warning("recording: cannot create \"" + path.string() + "\" (" + sf_strerror(nullptr) +
+                 ")");
+    return nullptr;
+  }
+  return std::make_unique<SndfileWriter>(file, path, rate);
+}
+
+std::vector<std::string> SndfileRecordings::List() {
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != kExtension) continue;
+    found.emplace_back(it->last_write_time(ec), it->path().filename().string());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
+  std::vector<std::string> names;
+  for (auto& f : found) names.push_back(std::move(f.second));
+  return names;
+}
+
+std::optional<Recording> SndfileRecordings::Read(const std::string& name) {
+  const fs::path path = folder_ / name;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    Log::Warning("recording: cannot read \"" + path.string() + "\" (" + sf_strerror(nullptr) + ")");
+    return std::nullopt;
+  }
+  Recording r;
+  r.name = name;
+  r.rate = info.samplerate;
+  std::vector<float> frames(static_cast<std::size_t>(info.frames) * info.channels);
+  const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  r.mono.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+  for (std::size_t f = 0; f < r.mono.size(); ++f) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += frames[f * info.channels + c];
+    r.mono[f] = sum / static_cast<float>(info.channels);
+  }
+  r.markers = ReadMarkers(MarkersFileFor(path), r.rate);
+  return r;
+}
+
+}  // namespace keldrim

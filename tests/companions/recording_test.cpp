@@ -1,0 +1,463 @@
+// Recording the microphone with word markers: the main scene on the virtual clock with a
+// capture ring the test fills, real WAV and markers files; SDL's disk capture driver with a
+// test tone; and a recording process killed half-way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <thread>
+
+#include "app/recording_view.h"
+#include "companions/recorder.h"
+#include "platform/elements/audio_source.h"
+#include "platform/elements/label.h"
+#include "platform/local/audio_mixer_core.h"
+#include "platform/services/capture_ring.h"
+#include "platform/services/culture.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "platform/runtime/runtime.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_microphone.h"
+#include "platform/sndfile/sndfile_recordings.h"
+#include "platform/elements/waveform.h"
+#include "tests/app/main_scene_rig.h"
+#include "tests/app/offline_main_scene.h"
+#include "tests/backends/saved_environment.h"
+#include "tests/common/temp_dir.h"
+#include "tests/companions/ring_microphone.h"
+#include "tests/sdl/sdl_test_support.h"
+#include "widgets/mic.h"
+
+namespace keldrim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Frames the capture delivers per frame step (60 steps a second).
+constexpr std::size_t kFramesPerStep = AudioClip::kRate / 60;
+// Every captured frame says in which frame step it was captured: the step's number modulo
+// this, as a level from -0.5 up (16 steps of the 16-bit file apart).
+constexpr long kSteps = 2048;
+
+float StepLevel(std::uint64_t step) {
+  return static_cast<float>(static_cast<long>(step % kSteps)) / kSteps - 0.5f;
+}
+long StepOf(float level) { return std::lround((level + 0.5f) * kSteps) % kSteps; }
+// How many steps `b` is after `a`, modulo the wrap.
+long StepsBetween(long a, long b) {
+  return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2;
+}
+
+Services ServicesWith(WallClock& clock, RandomSource& random, Microphone& microphone,
+                      RecordingFiles& recordings) {
+  Services s;
+  s.clock = &clock;
+  s.random = &random;
+  s.microphone = &microphone;
+  s.recordings = &recordings;
+  return s;
+}
+
+struct Cues {
+  std::vector<std::uint32_t> positions;
+  std::vector<std::string> names;
+};
+
+Cues ReadCues(const std::filesystem::path& file) {
+  Cues cues;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+  if (!f) return cues;
+  SF_CUES all{};
+  if (sf_command(f, SFC_GET_CUE, &all, sizeof all) == SF_TRUE) {
+    for (std::uint32_t i = 0; i < all.cue_count; ++i) {
+      cues.positions.push_back(all.cue_points[i].sample_offset);
+      cues.names.emplace_back(all.cue_points[i].name);
+    }
+  }
+  sf_close(f);
+  return cues;
+}
+
+// The main scene with its receiver and recorder, stepped on the virtual clock while the
+// scripted device captures.
+class RecordingRun {
+ public:
+  explicit RecordingRun(const std::filesystem::path& folder)
+      : recordings(folder),
+        clock(LocalDateTime{2026, 12, 24, 1, 30, 0}),
+        random(20261224),
+        runtime(ServicesWith(clock, random, microphone, recordings)),
+        driver(runtime) {
+    RegisterOfflineMainScene(runtime);
+    runtime.LoadScene("Main");
+    driver.Step();
+  }
+  Scene& scene() { return *runtime.CurrentScene(); }
+  ITCmod& itc() { return Receiver(scene()); }
+  Recorder& recorder() { return *scene().FindComponent<Recorder>(); }
+  // One frame step, and the sound captured during it; true when a word was shown in it.
+  bool Step() {
+    const std::size_t before = itc().history.size();
+    driver.Step();
+    microphone.Capture(std::vector<float>(kFramesPerStep, StepLevel(runtime.Time().frame)));
+    return itc().history.size() > before &&
+           itc().history.back().find("***SYSTEM") == std::string::npos;
+  }
+
+  // Roomy, so that a run faster than real time loses nothing.
+  RingMicrophone microphone{AudioClip::kRate * 120};
+  SndfileRecordings recordings;
+  FixedWallClock clock;
+  SeededRandom random;
+  Runtime runtime;
+  FrameDriver driver;
+};
+
+TEST(Recording, MarkersSitWithinAFrameOfTheirWordsInTheFileAndItsCues) {
+  TempDir dir;
+  struct Shown {
+    std::string word;
+    std::uint64_t frame;
+  };
+  std::vector<Shown> shown;
+  {
+    RecordingRun run(dir.Path());
+    run.recorder().ClickedRec();
+    ASSERT_TRUE(run.recorder().recArmed);
+    run.itc().ClickedStart();
+    for (int i = 0; i < 60 * 300 && shown.size() < 3; ++i)
+      if (run.Step()) shown.push_back({run.itc().currentWord, run.runtime.Time().frame});
+    ASSERT_EQ(shown.size(), 3u);
+    for (int i = 0; i < 30; ++i) run.Step();
+    EXPECT_TRUE(run.recorder().Recording());
+    run.itc().ClickedStart();  // off
+    for (int i = 0; i < 10; ++i) run.Step();
+    EXPECT_FALSE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 1);
+    EXPECT_EQ(run.microphone.ring, nullptr) << "the recorder's own capture ends with it";
+  }  // the recorder completes its file
+  SndfileRecordings files(dir.Path());
+  std::vector<std::string> names = files.List();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "recording-2026-12-24-013000.wav");
+  std::optional<Recording> r = files.Read(names[0]);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rate, 44100);
+  ASSERT_EQ(r->markers.size(), shown.size());
+  const Cues cues = ReadCues(dir.Path() / names[0]);
+  ASSERT_EQ(cues.positions.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RecordingMarker& m = r->markers[i];
+    EXPECT_EQ(m.word, shown[i].word);
+    EXPECT_EQ(cues.names[i], shown[i].word);
+    EXPECT_EQ(cues.positions[i], m.frame);
+    EXPECT_NEAR(m.seconds, static_cast<double>(m.frame) / 44100, 1e-9);
+    ASSERT_LT(m.frame, r->mono.size());
+    const long capturedAt = StepOf(r->mono[m.frame]);
+    EXPECT_LE(std::abs(StepsBetween(static_cast<long>(shown[i].frame % kSteps), capturedAt)), 1)
+        << "word at frame " << shown[i].frame << ", marker in the sound of frame " << capturedAt;
+  }
+  // The file holds every captured frame in order: no gap, no repeat.
+  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep / 2) {
+    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep / 2]), StepOf(r->mono[f]));
+    ASSERT_TRUE(d == 0 || d == 1) << f;
+  }
+}
+
+TEST(Recording, SharesTheMonitorsCaptureAndKeepsGoingWhenTheMonitorStops) {
+  TempDir dir;
+  {
+    RecordingRun run(dir.Path());
+    Mic& monitor = *run.scene().FindComponent<Mic>();
+    monitor.ClickedMic();
+    ASSERT_TRUE(monitor.micOn);
+    run.recorder().ClickedRec();
+    run.itc().ClickedStart();
+    for (int i = 0; i < 60 * 4; ++i) run.Step();
+    ASSERT_TRUE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 1) << "no second capture while the monitor runs";
+    monitor.ClickedMic();  // the monitor's capture ends: the recorder opens its own
+    for (int i = 0; i < 60; ++i) run.Step();
+    EXPECT_TRUE(run.recorder().Recording());
+    EXPECT_EQ(run.microphone.starts, 2);
+    monitor.ClickedMic();  // and hands over to the monitor's again
+    for (int i = 0; i < 60; ++i) run.Step();
+    EXPECT_EQ(run.microphone.starts, 3);
+    EXPECT_NE(run.microphone.ring, nullptr) << "the monitor's capture goes on";
+    run.itc().ClickedStart();
+    for (int i = 0; i < 10; ++i) run.Step();
+    EXPECT_NE(run.microphone.ring, nullptr) << "the recorder leaves the monitor's capture alone";
+  }
+  SndfileRecordings files(dir.Path());
+  std::optional<Recording> r = files.Read(files.List().at(0));
+  ASSERT_TRUE(r);
+  // The sound of every step from the power-on to the power-off, across the handovers; a
+  // handover loses at most what was captured in its own frame.
+  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep) {
+    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep]), StepOf(r->mono[f]));
+    ASSERT_GE(d, 0) << f;
+    ASSERT_LE(d, 2) << f;
+  }
+}
+
+TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {
+  TempDir dir;
+  RecordingRun run(dir.Path());
+  run.microphone.present = false;
+  Recorder& rec = run.recorder();
+  LogCapture log;
+  rec.ClickedRec();
+  EXPECT_FALSE(rec.recArmed);
+  EXPECT_TRUE(rec.recOff->IsShownSelf());
+  EXPECT_FALSE(rec.recOn->IsShownSelf());
+  EXPECT_TRUE(rec.noDevice->IsShownSelf());
+  ASSERT_FALSE(log.Entries().empty());
+  EXPECT_EQ(log.Entries().back().level, LogLevel::Warning);
+  EXPECT_EQ(log.Entries().back().text, "recording: no capture device; REC is off");
+  run.itc().ClickedStart();
+  for (int i = 0; i < 60 * 4; ++i) run.Step();
+  EXPECT_FALSE(rec.Recording());
+  EXPECT_TRUE(SndfileRecordings(dir.Path()).List().empty());
+  // With a device again, REC arms and the mark goes.
+  run.microphone.present = true;
+  rec.ClickedRec();
+  EXPECT_TRUE(rec.recArmed);
+  EXPECT_FALSE(rec.noDevice->IsShownSelf());
+  run.Step();
+  EXPECT_TRUE(rec.Recording());
+}
+
+// The view of a recording: the waveform with its words, a press on a word plays from there;
+// "LAST RECORDING" opens the newest, and says so when there is none.
+TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
+  TempDir dir;
+  RecordingRun run(dir.Path());
+  Element& device = Named(run.scene(), "Device");
+  EXPECT_FALSE(ShowLastRecording(device));
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
+            "No recordings yet: arm REC, then turn the receiver on");
+  {
+    std::unique_ptr<AudioFileWriter> w = run.recordings.Create("take", 44100);
+    ASSERT_TRUE(w);
+    std::vector<float> second(44100);
+    for (std::size_t f = 0; f < second.size(); ++f) second[f] = f < 22050 ? 0.5f : -0.25f;
+    w->Write(second.data(), second.size());
+    w->AddMarker({"alpha", 0.25, 11025});
+    w->AddMarker({"omega", 0.75, 33075});
+    w->Close();
+  }
+  EXPECT_TRUE(ShowLastRecording(device));
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  EXPECT_TRUE(wave.IsShown());
+  ASSERT_EQ(wave.Markers().size(), 2u);
+  EXPECT_EQ(wave.Markers()[1].label, "omega");
+  EXPECT_NEAR(wave.Markers()[1].at, 0.75, 1e-6);
+  ASSERT_EQ(wave.Highs().size(), Waveform::kColumns);
+  EXPECT_NEAR(wave.Highs().front(), 0.5f, 1e-3);
+  EXPECT_NEAR(wave.Lows().back(), -0.25f, 1e-3);
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
+            "0:01   2 words   press a word to play");
+  // A press on the second word's line, through the input queue.
+  Vec2 corners[4];
+  wave.WorldCorners(corners);
+  const Vec2 at{corners[0].x + wave.XOf(0.75), (corners[0].y + corners[2].y) / 2};
+  run.runtime.PostPointer(Runtime::PointerAction::Move, at);
+  run.runtime.PostPointer(Runtime::PointerAction::Down, at);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, at);
+  run.driver.Step();
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  EXPECT_EQ(player.PlayCount(), 1);
+  ASSERT_TRUE(player.clip);
+  EXPECT_EQ(player.clip->Frames(), 44100u - 33075u);
+  EXPECT_FLOAT_EQ(player.clip->samples[0], -0.25f);
+  // A press between the words plays nothing.
+  const Vec2 between{corners[0].x + (corners[1].x - corners[0].x) * 0.5f, at.y};
+  run.runtime.PostPointer(Runtime::PointerAction::Down, between);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, between);
+  run.driver.Step();
+  EXPECT_EQ(player.PlayCount(), 1);
+}
+
+// The SDL backend draws the wave's columns to their peaks and each marker's line where the
+// element reports it, so a press lands on what the user sees.
+TEST(RecordingView, TheBackendDrawsTheWaveAndTheMarkers) {
+  auto backend = OpenBackend(1080, 1920);  // a pixel per canvas unit: columns are whole
+  ASSERT_TRUE(backend);
+  Runtime runtime;
+  Waveform* wave = nullptr;
+  runtime.RegisterScene("Wave", [&wave](Runtime& rt) {
+    auto scene = std::make_unique<Scene>(rt, "Wave");
+    wave = &scene->Root().AddChild<Waveform>("wave");
+    wave->SetRect(40, 600, 1000, 600);
+    // Loud in the first half, silent in the second.
+    std::vector<float> sound(44100);
+    for (std::size_t f = 0; f < sound.size() / 2; ++f) sound[f] = f % 2 ? 0.9f : -0.9f;
+    wave->SetSound(sound);
+    wave->SetMarkers({{0.75, "omega"}});
+    return scene;
+  });
+  runtime.LoadScene("Wave");
+  runtime.Frame(1.0 / 60);
+  ASSERT_TRUE(backend->DrawIfNeeded(runtime, true));
+  Frame frame(*backend);
+  auto colour = [](Color c) {
+    return Rgba{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                static_cast<int>(c.b * 255 + 0.5f), 255};
+  };
+  auto near = [](Rgba a, Rgba b) {
+    return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12;
+  };
+  const float waveTop = 600 + 600 - 2 * wave->LabelSize() * 1.3f;
+  const float mid = 600 + (waveTop - 600) / 2;
+  const float quarter = (waveTop - 600) / 4;
+  // Somewhere across a column's width (its edges are smoothed): the colour.
+  const float columnWidth = (wave->XOf(1) - wave->XOf(0)) / Waveform::kColumns;
+  auto inColumn = [&](double at, float y, Color c) {
+    for (float dx = 0; dx <= columnWidth + 1; dx += 1)
+      if (near(frame.At({40 + wave->XOf(at) + dx, y}), colour(c))) return true;
+    return false;
+  };
+  // The loud half reaches far above and below the middle line; the silent half does not.
+  EXPECT_TRUE(inColumn(0.25, mid + quarter, wave->WaveColor()));
+  EXPECT_TRUE(inColumn(0.25, mid - quarter, wave->WaveColor()));
+  EXPECT_TRUE(inColumn(0.6, mid + quarter, wave->Background()));
+  EXPECT_FALSE(inColumn(0.6, mid + quarter, wave->WaveColor()));
+  // The marker's line, and the background beside it.
+  EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75), mid + quarter}), colour(wave->MarkerColor())));
+  EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75) + 12, mid + quarter}), colour(wave->Background())));
+}
+
+// Killed while recording: the sound committed a second ago and every marker made are there.
+TEST(Recording, AfterASigkillTheFileAndTheMarkersStillRead) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    RecordingRun run(dir.Path());
+    run.recorder().ClickedRec();
+    run.itc().ClickedStart();
+    int words = 0;
+    for (int i = 0; i < 60 * 120 && words < 2; ++i) words += run.Step() ? 1 : 0;
+    const std::uint64_t captured = run.microphone.ring ? run.microphone.ring->Written() : 0;
+    std::uint64_t report[2] = {captured, static_cast<std::uint64_t>(words)};
+    // Then the capture goes on in real time until the end.
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+      run.Step();
+      std::this_thread::sleep_for(16ms);
+      if (!told && std::chrono::steady_clock::now() - since > 1500ms) {
+        told = write(ready[1], report, sizeof report) == sizeof report;
+      }
+    }
+  }
+  close(ready[1]);
+  std::uint64_t report[2] = {0, 0};
+  const bool got = read(ready[0], report, sizeof report) == sizeof report;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  ASSERT_TRUE(got) << "the child never got that far";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(report[1], 2u);
+
+  SndfileRecordings files(dir.Path());
+  ASSERT_EQ(files.List().size(), 1u);
+  std::optional<Recording> r = files.Read(files.List()[0]);
+  ASSERT_TRUE(r) << "the killed recording does not open";
+  EXPECT_GE(r->mono.size(), report[0]) << "committed sound is missing";
+  // The markers file is whole JSON with both words.
+  std::ifstream in(MarkersFileFor(dir.Path() / files.List()[0]));
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded());
+  ASSERT_EQ(doc["markers"].size(), 2u);
+  EXPECT_EQ(r->markers.size(), 2u);
+  for (const RecordingMarker& m : r->markers) EXPECT_LT(m.frame, r->mono.size());
+}
+
+// The real capture path: SDL's disk driver reads a test tone as the microphone.
+TEST(Recording, TheTestToneIsInTheFileAtItsLevel) {
+  constexpr double kToneHz = 440;
+  constexpr float kAmplitude = 0.5f;
+  SavedEnvironment env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN",
+                       "SDL_DISKAUDIODELAY"};
+  TempDir dir;
+  const auto in = dir.Path() / "capture.raw";
+  {
+    std::ofstream out(in, std::ios::binary);
+    for (int f = 0; f < AudioClip::kRate * 6; ++f) {
+      float v = kAmplitude *
+                static_cast<float>(std::sin(2 * std::numbers::pi * kToneHz * f / AudioClip::kRate));
+      out.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir.Path() / "output.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  const auto folder = dir.Path() / "recordings";
+  {
+    AudioMixerCore mixer;
+    SdlAudioDevice device(mixer);
+    ASSERT_TRUE(device.Open());
+    SdlMicrophone microphone;
+    ASSERT_EQ(microphone.Devices().size(), 1u);
+    SndfileRecordings recordings(folder);
+    FixedWallClock clock(LocalDateTime{2026, 12, 24, 2, 0, 0});
+    SeededRandom random(7);
+    Services services = ServicesWith(clock, random, microphone, recordings);
+    services.audio = &mixer;
+    Runtime runtime(services);
+    FrameDriver driver(runtime);
+    RegisterOfflineMainScene(runtime);
+    runtime.LoadScene("Main");
+    driver.Step();
+    Scene& scene = *runtime.CurrentScene();
+    scene.FindComponent<Recorder>()->ClickedRec();
+    runtime.SetTimeScale(30);  // through the power-on quickly
+    Receiver(scene).ClickedStart();
+    while (!Receiver(scene).isStarted) driver.Step();
+    runtime.SetTimeScale(1);
+    for (int i = 0; i < 60; ++i) {  // about a second while the devices run in real time
+      driver.Step();
+      std::this_thread::sleep_for(16ms);
+    }
+    ASSERT_TRUE(scene.FindComponent<Recorder>()->Recording());
+    Receiver(scene).ClickedStart();
+    driver.Step();
+  }
+  SndfileRecordings files(folder);
+  std::optional<Recording> r = files.Read(files.List().at(0));
+  ASSERT_TRUE(r);
+  std::size_t first = 0;
+  while (first < r->mono.size() && std::fabs(r->mono[first]) < 1e-3f) ++first;
+  const std::size_t n = AudioClip::kRate / 10;
+  ASSERT_LT(first + n, r->mono.size()) << "the tone never came through";
+  double sum = 0;
+  int crossings = 0;
+  for (std::size_t i = first; i < first + n; ++i) {
+    sum += double(r->mono[i]) * r->mono[i];
+    if (i > first && (r->mono[i - 1] < 0) != (r->mono[i] < 0)) ++crossings;
+  }
+  EXPECT_NEAR(std::sqrt(sum / n), kAmplitude / std::numbers::sqrt2, 0.02);
+  EXPECT_NEAR(crossings, 2 * kToneHz / 10, 4);
+  EXPECT_GT(r->mono.size(), AudioClip::kRate / 2u) << "about a second was recorded";
+}
+
+}  // namespace
+}  // namespace keldrim::test
