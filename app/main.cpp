@@ -1,21 +1,19 @@
 // The app binary: parses the command line, builds the real services, and runs the
 // loading scene in the SDL window.
-#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
 #include "platform/ads.h"
 #include "platform/audio_mixer.h"
-#include "platform/curl/curl_web_client.h"
-#include "platform/icu/icu_culture.h"
+#include "platform/curl/lazy_web_client.h"
+#include "platform/icu/culture_module.h"
 #include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/random.h"
@@ -27,24 +25,6 @@
 #include "platform/sqlite/sqlite_store.h"
 
 namespace {
-
-// Starts the real web client at the first request: TLS set-up costs a few megabytes
-// that a session without speech never needs.
-class LazyWebClient final : public keldrim::WebClient {
- public:
-  explicit LazyWebClient(keldrim::CurlWebSettings settings) : settings_(std::move(settings)) {}
-  std::shared_ptr<keldrim::WebRequest> Get(const std::string& url) override {
-    if (!client_) client_ = std::make_unique<keldrim::CurlWebClient>(settings_);
-    return client_->Get(url);
-  }
-  void Pump(std::uint64_t frame) override {
-    if (client_) client_->Pump(frame);
-  }
-
- private:
-  keldrim::CurlWebSettings settings_;
-  std::unique_ptr<keldrim::CurlWebClient> client_;
-};
 
 int RunApp(const keldrim::AppSettings& settings) {
   using namespace keldrim;
@@ -79,8 +59,8 @@ int RunApp(const keldrim::AppSettings& settings) {
 
   Services services;
   services.clock = &clock;
-  services.culture =
-      LoadCulture(settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture);
+  services.culture = LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
+                                                                    : settings.culture);
   services.random = &*random;
   services.store = store.get();
   services.web = &web;
