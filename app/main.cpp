@@ -53,7 +53,9 @@ int RunApp(const keldrim::AppSettings& settings) {
   Mpg123Decoder decoder;
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
-  device.Open();  // silent (dummy driver) rather than failing when there is no sound card
+  // Silent (dummy driver) rather than failing when there is no sound card; opened once
+  // the window shows, so that starting audio does not delay the first frame.
+  backend->AfterFirstPresent([&device] { device.Open(); });
   LoggingAdSdk ads;
   SdlShell shell;
 

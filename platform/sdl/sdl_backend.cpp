@@ -5,12 +5,14 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/startup_report.h"
 #include "platform/sdl/text_cache.h"
 
 namespace keldrim {
@@ -25,6 +27,9 @@ class SdlBackendImpl final : public SdlBackend {
 
   bool PollInput(Runtime& runtime) override;
   bool DrawIfNeeded(Runtime& runtime, bool force) override;
+  void AfterFirstPresent(std::function<void()> hook) override {
+    afterFirstPresent_ = std::move(hook);
+  }
   bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
   bool SavePng(const std::string& path, std::string* error) override;
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
@@ -47,6 +52,8 @@ class SdlBackendImpl final : public SdlBackend {
   const Scene* lastScene_ = nullptr;
   std::size_t lastSceneCount_ = 0;  // scenes loaded when it was drawn
   bool closed_ = false;
+  bool presented_ = false;
+  std::function<void()> afterFirstPresent_;
 };
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -174,6 +181,11 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
     SDL_RenderClear(renderer_);
   }
   SDL_RenderPresent(renderer_);
+  if (!presented_) {
+    presented_ = true;
+    ReportFirstPresent();
+    if (auto hook = std::exchange(afterFirstPresent_, {})) hook();
+  }
   return true;
 }
 
