@@ -10,12 +10,14 @@
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "core/itc_mod.h"
 #include "platform/ads.h"
 #include "platform/audio_mixer.h"
 #include "platform/curl/lazy_web_client.h"
 #include "platform/icu/culture_module.h"
 #include "platform/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/prefetching_store.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -40,7 +42,9 @@ int RunApp(const keldrim::AppSettings& settings) {
 
   std::filesystem::path dataDir =
       settings.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(settings.dataDir);
-  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
+  // Opened and the history read on a thread of its own while the first frames show.
+  PrefetchingStore store([file = StoreFileIn(dataDir)] { return OpenSqliteStore(file); },
+                         std::string(kHistoryStoreKey));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)
@@ -64,7 +68,7 @@ int RunApp(const keldrim::AppSettings& settings) {
   services.culture = LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
                                                                     : settings.culture);
   services.random = &*random;
-  services.store = store.get();
+  services.store = &store;
   services.web = &web;
   services.audio = &mixer;
   services.decoder = &decoder;

@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace keldrim {
@@ -12,12 +13,20 @@ void WriteToStderr(LogLevel level, std::string_view text) {
   std::fputc('\n', stderr);
 }
 
+// Lines may come from any thread (a store opened off the main thread); they are written
+// one at a time. Recursive: a sink may log or replace the sink while it writes.
+std::recursive_mutex& SinkMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 Log::Sink& CurrentSink() {
   static Log::Sink sink = WriteToStderr;
   return sink;
 }
 
 void Write(LogLevel level, std::string_view text) {
+  std::lock_guard lock(SinkMutex());
   // A copy, so that a sink replacing itself while it writes stays alive.
   Log::Sink sink = CurrentSink();
   if (sink)
@@ -34,6 +43,7 @@ void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 
 Log::Sink Log::SetSink(Sink sink) {
   if (!sink) sink = WriteToStderr;
+  std::lock_guard lock(SinkMutex());
   return std::exchange(CurrentSink(), std::move(sink));
 }
 
