@@ -2,6 +2,7 @@
 // loading scene in the SDL window.
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -30,6 +31,11 @@ namespace {
 
 int RunApp(const keldrim::AppSettings& settings) {
   using namespace keldrim;
+  // Read on a thread of its own while SDL opens the window (it loads ICU for a moment).
+  std::future<Culture> culture = std::async(std::launch::async, [&settings] {
+    return LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
+                                                          : settings.culture);
+  });
   std::string error;
   SdlOptions options;
   options.width = settings.windowWidth;
@@ -65,8 +71,7 @@ int RunApp(const keldrim::AppSettings& settings) {
 
   Services services;
   services.clock = &clock;
-  services.culture = LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
-                                                                    : settings.culture);
+  services.culture = culture.get();
   services.random = &*random;
   services.store = &store;
   services.web = &web;

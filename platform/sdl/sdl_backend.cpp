@@ -1,13 +1,13 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cmath>
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/modules/module.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -99,7 +99,6 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
   painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
-  IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   UpdateView();
   return true;
@@ -213,10 +212,18 @@ bool SdlBackendImpl::SavePng(const std::string& path, std::string* error) {
     if (error) *error = SdlError("cannot wrap the frame");
     return false;
   }
-  int rc = IMG_SavePNG(surface, path.c_str());
+  // SDL_image, and the image codecs it links (TIFF, WebP, JPEG, ...), is loaded only to
+  // write a screenshot: mapping it at start-up would cost every launch.
+  std::string loadError;
+  auto image = LoadedModule::OpenFile("libSDL2_image-2.0.so.0", &loadError);
+  using SavePng = int(SDL_Surface*, const char*);
+  auto* save = image ? image->Function<SavePng>("IMG_SavePNG") : nullptr;
+  const int rc = save ? save(surface, path.c_str()) : -1;
   SDL_FreeSurface(surface);
   if (rc != 0) {
-    if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+    if (error)
+      *error =
+          "cannot write " + path + ": " + (save ? SDL_GetError() : "no SDL_image: " + loadError);
     return false;
   }
   return true;
