@@ -17,6 +17,8 @@ struct Memory {
 
 // Rss and Pss of a running process (smaps_rollup); zeros when it is gone.
 Memory ReadMemory(pid_t pid);
+// CPU seconds (user + system) a running process has used so far; 0 when it is gone.
+double ReadCpuSeconds(pid_t pid);
 
 class LaunchedProcess {
  public:
