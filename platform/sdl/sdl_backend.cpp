@@ -112,6 +112,7 @@ void SdlBackendImpl::UpdateView() {
     oh = wh;
   }
   view_.Update(ww, wh, ow, oh);
+  if (texts_) texts_->FitScreen(ow, oh);
 }
 
 void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
