@@ -3,7 +3,11 @@
 // the loading screen, the session panel closed, power on, words spoken over loopback
 // HTTPS (the speech test server), power off, quit. Clicks go in through xdotool.
 //
-//   session_memory_bench [WORDS]   (default 8; needs DISPLAY, e.g. under xvfb-run -a)
+//   session_memory_bench [WORDS [SECONDS]]   (default 8 words, at most 90 s on; needs
+//                                             DISPLAY, e.g. under xvfb-run -a)
+//
+// The app's own last log line counts the audio buffers it handed to the device and those
+// that came late (an underrun on a sound card).
 //
 // Prints peak RSS (the kernel's high-water mark) and peak PSS (sampled every 50 ms from
 // smaps_rollup) of both, and the CPU share of each while the receiver is on.
@@ -49,6 +53,7 @@ void SampleUntil(LaunchedProcess& p, double seconds, F done) {
 
 int main(int argc, char** argv) {
   const std::size_t words = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 8;
+  const double maxOnSeconds = argc > 2 ? std::atof(argv[2]) : 90;
   if (!std::getenv("DISPLAY")) {
     std::printf("skipped: needs an X server (run under xvfb-run -a)\n");
     return 0;
@@ -75,11 +80,11 @@ int main(int argc, char** argv) {
   bare.Wait();
 
   const std::string app = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
-  LaunchedProcess p(
-      {app, "--data-dir", data.Path().string(), "--tts-host",
-       "127.0.0.1:" + std::to_string(server.Port()), "--ca-file", server.CaFile(), "--time-scale",
-       std::to_string(kTimeScale), "--seed", "7", "--window", "450x800", "--quit-after", "120"},
-      env);
+  LaunchedProcess p({app, "--data-dir", data.Path().string(), "--tts-host",
+                     "127.0.0.1:" + std::to_string(server.Port()), "--ca-file", server.CaFile(),
+                     "--time-scale", std::to_string(kTimeScale), "--seed", "7", "--window",
+                     "450x800", "--quit-after", std::to_string(maxOnSeconds + 30)},
+                    env);
   if (p.WaitFirstPresent(20) < 0) {
     std::printf("the app presented no frame\n");
     return 1;
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
   const bool clicked = Click(kCloseSession) && (p.SampleFor(0.3), Click(kPower));
   const double cpu0 = keldrim::bench::ReadCpuSeconds(p.Pid());
   const auto on = Clock::now();
-  SampleUntil(p, 90, [&] { return server.RequestLines().size() >= words; });
+  SampleUntil(p, maxOnSeconds, [&] { return server.RequestLines().size() >= words; });
   const double onSeconds = std::chrono::duration<double>(Clock::now() - on).count();
   const double cpu = keldrim::bench::ReadCpuSeconds(p.Pid()) - cpu0;
   const std::size_t spoken = server.RequestLines().size();

@@ -20,6 +20,7 @@ void SdlAudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
   const Uint64 start = SDL_GetPerformanceCounter();
   auto frames = static_cast<std::size_t>(length) / (sizeof(float) * AudioMixerCore::kChannels);
   self->mixer_.Render(reinterpret_cast<float*>(stream), frames);
+  if (self->tap_) self->tap_(reinterpret_cast<const float*>(stream), frames);
   const Uint64 end = SDL_GetPerformanceCounter();
   const double period = static_cast<double>(frames) / AudioMixerCore::kRate *
                         static_cast<double>(SDL_GetPerformanceFrequency());

@@ -4,8 +4,11 @@
 // so the app plays on without sound rather than failing; with no sound server or sound
 // card in sight it starts on the dummy driver at once. Free of SDL's own headers.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/audio_mixer.h"
 
@@ -20,6 +23,11 @@ class SdlAudioDevice {
   ~SdlAudioDevice();  // closes the device
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  // Called on the audio thread with every buffer handed to the device (interleaved
+  // stereo); for measuring what reaches the device. Set before Open.
+  using Tap = std::function<void(const float* samples, std::size_t frames)>;
+  void SetTap(Tap tap) { tap_ = std::move(tap); }
 
   // Initialises SDL audio (once), opens the default device and starts it. False only when
   // even the dummy driver fails; the reason goes to the log.
@@ -46,6 +54,7 @@ class SdlAudioDevice {
   bool driverInit_ = false;     // SDL_AudioInit("dummy") without the subsystem is ours
   std::string driver_;
   int bufferFrames_ = 0;
+  Tap tap_;
   std::uint64_t lastCallback_ = 0;  // performance counter; audio thread only
   std::atomic<std::uint64_t> callbacks_{0};
   std::atomic<std::uint64_t> late_{0};
