@@ -107,10 +107,12 @@ std::unique_ptr<SdlBackend> OpenBackend() {
   return backend;
 }
 
-// The app's main scene over the store file: built and started by its first frame.
+// The app's main scene over the store file: built and started by its first frame (or,
+// without `start`, left for the caller's first frame).
 struct MainApp {
   explicit MainApp(const std::filesystem::path& storeFile) : MainApp(OpenSqliteStore(storeFile)) {}
-  explicit MainApp(std::unique_ptr<KeyValueStore> opened) : store(std::move(opened)) {
+  explicit MainApp(std::unique_ptr<KeyValueStore> opened, bool start = true)
+      : store(std::move(opened)) {
     Services s;
     s.store = store.get();
     runtime = std::make_unique<Runtime>(s);
@@ -120,7 +122,10 @@ struct MainApp {
       return BuildMainScene(rt, settings, false);
     });
     runtime->LoadScene("Main");
-    runtime->Frame(kDt);
+    if (start) Started();
+  }
+  void Started() {
+    if (!runtime->CurrentScene()) runtime->Frame(kDt);
     itc = runtime->CurrentScene()->FindComponent<ITCmod>();
     menu = runtime->CurrentScene()->FindComponent<MenuController1>();
   }
@@ -192,26 +197,18 @@ void BM_SceneLoadLongestFrame(benchmark::State& state) {
     auto store = std::make_unique<PrefetchingStore>([&file] { return OpenSqliteStore(file); },
                                                     std::string(kHistoryStoreKey));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the loading screen's time
-    Services s;
-    s.store = store.get();
-    Runtime runtime(s);
-    runtime.RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
-    runtime.LoadScene("Main");
+    MainApp app(std::move(store), false);
     double worst = 0;
     for (int frame = 0; frame < 10; ++frame) {
       auto t0 = Clock::now();
-      runtime.Frame(kDt);
-      backend->DrawIfNeeded(runtime);
+      app.runtime->Frame(kDt);
+      backend->DrawIfNeeded(*app.runtime);
       worst = std::max(worst, Ms(Clock::now() - t0));
     }
     state.SetIterationTime(worst / 1e3);
     longest = std::max(longest, worst);
-    if (runtime.CurrentScene()->FindComponent<ITCmod>()->historyText->LineCount() < 1000)
-      state.SkipWithError("the history did not load");
+    app.Started();
+    if (app.itc->historyText->LineCount() < 1000) state.SkipWithError("the history did not load");
   }
   state.counters["longest_frame_ms"] = longest;
 }
