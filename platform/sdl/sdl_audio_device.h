@@ -16,8 +16,10 @@ namespace keldrim {
 
 class SdlAudioDevice {
  public:
-  // 128 frames (2.9 ms): a clip started by a frame reaches the device within that.
-  static constexpr int kBufferFrames = 128;
+  // 256 frames (5.8 ms): a clip started in a frame reaches the device within that, and
+  // the audio thread has room for the scheduling delays of a busy machine (128 frames
+  // came late about ten times as often in the speech benchmark).
+  static constexpr int kBufferFrames = 256;
 
   explicit SdlAudioDevice(AudioMixerCore& mixer);
   ~SdlAudioDevice();  // closes the device
