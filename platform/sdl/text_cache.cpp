@@ -49,7 +49,7 @@ void TextCache::EvictOver(std::size_t entries, std::size_t bytes) {
 }
 
 void TextCache::FitScreen(int width, int height) {
-  maxBytes_ = 2 * static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4;
+  maxBytes_ = static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4;
   EvictOver(maxEntries_, maxBytes_);
 }
 
