@@ -3,8 +3,8 @@
 // the loading screen, the session panel closed, power on, words spoken over loopback
 // HTTPS (the speech test server), power off, quit. Clicks go in through xdotool.
 //
-//   session_memory_bench [WORDS [SECONDS]]   (default 8 words, at most 90 s on; needs
-//                                             DISPLAY, e.g. under xvfb-run -a)
+//   session_memory_bench [WORDS [SECONDS [TIME_SCALE]]]
+//       default 8 words, at most 90 s on, time scale 10; needs DISPLAY (xvfb-run -a)
 //
 // The app's own last log line counts the audio buffers it handed to the device and those
 // that came late (an underrun on a sound card).
@@ -30,7 +30,6 @@ namespace {
 using keldrim::bench::LaunchedProcess;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeScale = 10;
 // Window points of the session panel's close button and of the power button in the
 // 450x800 window.
 constexpr int kCloseSession[2] = {389, 231};
@@ -54,6 +53,8 @@ void SampleUntil(LaunchedProcess& p, double seconds, F done) {
 int main(int argc, char** argv) {
   const std::size_t words = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 8;
   const double maxOnSeconds = argc > 2 ? std::atof(argv[2]) : 90;
+  // Scaled time runs this much faster (the receiver's lamps too: CPU figures want 1).
+  const double timeScale = argc > 3 ? std::atof(argv[3]) : 10;
   if (!std::getenv("DISPLAY")) {
     std::printf("skipped: needs an X server (run under xvfb-run -a)\n");
     return 0;
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
   const std::string app = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
   LaunchedProcess p({app, "--data-dir", data.Path().string(), "--tts-host",
                      "127.0.0.1:" + std::to_string(server.Port()), "--ca-file", server.CaFile(),
-                     "--time-scale", std::to_string(kTimeScale), "--seed", "7", "--window",
+                     "--time-scale", std::to_string(timeScale), "--seed", "7", "--window",
                      "450x800", "--quit-after", std::to_string(maxOnSeconds + 30)},
                     env);
   if (p.WaitFirstPresent(20) < 0) {
     std::printf("the app presented no frame\n");
     return 1;
   }
-  SampleUntil(p, 5.5 / kTimeScale + 0.5, [] { return false; });  // the loading screen
+  SampleUntil(p, 5.5 / timeScale + 0.5, [] { return false; });  // the loading screen
   const bool clicked = Click(kCloseSession) && (p.SampleFor(0.3), Click(kPower));
   const double cpu0 = keldrim::bench::ReadCpuSeconds(p.Pid());
   const auto on = Clock::now();
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   const std::size_t spoken = server.RequestLines().size();
   SampleUntil(p, 1, [] { return false; });  // the last word plays
   Click(kPower);
-  SampleUntil(p, 4 / kTimeScale + 1, [] { return false; });  // power-off and the store write
+  SampleUntil(p, 4 / timeScale + 1, [] { return false; });  // power-off and the store write
   const bool saved = std::filesystem::file_size(data.Path() / "store.sqlite3") > 0;
   kill(p.Pid(), SIGTERM);
   p.Wait();
