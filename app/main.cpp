@@ -1,32 +1,35 @@
 // The app binary: parses the command line, builds the real services, and runs the
 // loading scene in the SDL window.
-#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
-#include <utility>
 
 #include "app/archive_export.h"
 #include "app/cli.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "app/deferred_archive.h"
 #include "app/user_settings.h"
+#include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
-#include "platform/curl/curl_web_client.h"
+#include "platform/curl/lazy_web_client.h"
 #include "platform/espeak/espeak_synthesizer.h"
-#include "platform/icu/icu_culture.h"
+#include "platform/icu/culture_module.h"
+#include "platform/icu/culture_names.h"
 #include "platform/inih/ini_settings_file.h"
-#include "platform/services/log.h"
-#include "platform/local/log_file.h"
 #include "platform/local/audio_mixer_core.h"
+#include "platform/local/log_file.h"
 #include "platform/local/quit_signals.h"
 #include "platform/local/watched_web_client.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime/runtime.h"
+#include "platform/services/log.h"
+#include "platform/local/prefetching_store.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_battery.h"
@@ -41,24 +44,6 @@
 #include "platform/local/wav_or_mpeg_decoder.h"
 
 namespace {
-
-// Starts the real web client at the first request: TLS set-up costs a few megabytes
-// that a session without speech never needs.
-class LazyWebClient final : public keldrim::WebClient {
- public:
-  explicit LazyWebClient(keldrim::CurlWebSettings settings) : settings_(std::move(settings)) {}
-  std::shared_ptr<keldrim::WebRequest> Get(const std::string& url) override {
-    if (!client_) client_ = std::make_unique<keldrim::CurlWebClient>(settings_);
-    return client_->Get(url);
-  }
-  void Pump(std::uint64_t frame) override {
-    if (client_) client_->Pump(frame);
-  }
-
- private:
-  keldrim::CurlWebSettings settings_;
-  std::unique_ptr<keldrim::CurlWebClient> client_;
-};
 
 // The debug log's file in the data folder: bounded, one older file kept beside it.
 constexpr std::uintmax_t kLogFileBytes = 1024 * 1024;
@@ -105,6 +90,11 @@ int RunApp(keldrim::AppSettings settings) {
   // The user's saved choices, under whatever the command line gave.
   IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
   UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
+  // Read on a thread of its own while SDL opens the window (it loads ICU for a moment).
+  std::future<Culture> culture = std::async(std::launch::async, [&settings] {
+    return LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
+                                                          : settings.culture);
+  });
   std::string error;
   HouseAdSdk ads;  // before the window, which draws it
   SdlOptions options;
@@ -118,8 +108,11 @@ int RunApp(keldrim::AppSettings settings) {
   }
   backend->SetAdDisplay(&ads);
 
-  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(StoreFileIn(dataDir));
-  std::unique_ptr<SessionArchive> archive = OpenSqliteArchive(StoreFileIn(dataDir));
+  // Opened and the history read on a thread of its own while the first frames show; the
+  // archive in the same file opens after it, at its first use.
+  PrefetchingStore store([file = StoreFileIn(dataDir)] { return OpenSqliteStore(file); },
+                         std::string(kHistoryStoreKey));
+  DeferredArchive archive(store, StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)
@@ -139,7 +132,9 @@ int RunApp(keldrim::AppSettings settings) {
   WavOrMpegDecoder decoder(&mpeg);
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
-  device.Open();  // silent (dummy driver) rather than failing when there is no sound card
+  // Silent (dummy driver) rather than failing when there is no sound card; opened once
+  // the window shows, so that starting audio does not delay the first frame.
+  backend->AfterFirstPresent([&device] { device.Open(); });
   SdlMicrophone microphone;  // ends its captures before the device goes
   SndfileRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
@@ -147,10 +142,9 @@ int RunApp(keldrim::AppSettings settings) {
 
   Services services;
   services.clock = &clock;
-  services.culture =
-      LoadCulture(settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture);
+  services.culture = culture.get();
   services.random = &*random;
-  services.store = store.get();
+  services.store = &store;
   services.web = &watchedWeb;
   services.webWatch = &watchedWeb;
   services.audio = &mixer;
@@ -160,7 +154,7 @@ int RunApp(keldrim::AppSettings settings) {
   services.battery = &battery;
   services.microphone = &microphone;
   services.preferences = &user;
-  services.archive = archive.get();
+  services.archive = &archive;
   services.recordings = &recordings;
 
   int status = 0;

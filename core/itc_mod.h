@@ -2,6 +2,7 @@
 // The receiver: power, word cycles, scan lamps, history, sessions and speech.
 // The method bodies are split by concern across core/*.cpp.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/elements/animation_player.h"
@@ -19,6 +20,9 @@
 namespace keldrim {
 
 class AdService;
+
+// The store key of the history text, the one value that outlives a launch.
+inline constexpr std::string_view kHistoryStoreKey = "All_History";
 
 class ITCmod : public Component {
  public:

@@ -8,7 +8,7 @@
 namespace keldrim {
 
 namespace {
-constexpr std::string_view kHistoryKey = "All_History";
+constexpr std::string_view kHistoryKey = kHistoryStoreKey;
 }  // namespace
 
 void ITCmod::AddText() {

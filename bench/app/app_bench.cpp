@@ -1,5 +1,6 @@
 // Benchmarks of the app on SDL's dummy video driver (the same software renderer as on
-// screen). Targets: first frame <= 60 ms, peak RSS <= 25 MB, idle CPU <= 1% of a core.
+// screen). Targets: peak RSS <= 25 MB, idle CPU <= 1% of a core. Start-up (launch to the
+// first presented frame) is bench/startup/startup_bench, measured from outside.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,22 +105,6 @@ void BM_ScrollHugeLabel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollHugeLabel)->Unit(benchmark::kMillisecond);
-
-// From opening the window to the first drawn frame of the loading scene.
-void BM_TimeToFirstFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto backend = OpenBackend();
-    Runtime runtime;
-    RegisterScenes(runtime, DefaultSettings());
-    runtime.LoadScene("Loading");
-    runtime.Frame(0);
-    backend->DrawIfNeeded(runtime, true);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-  }
-}
-BENCHMARK(BM_TimeToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // CPU used by Run's 60 Hz loop over 10 s of a scene that does not change.
 void BM_IdleCpu(benchmark::State& state) {

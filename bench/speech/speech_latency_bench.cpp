@@ -8,33 +8,87 @@
 //   answered_ms  shown word until the runtime's pump saw the answer
 //   after_ms     answer seen until the first sample (one frame's wait plus the decode)
 //   connections  TCP connections the server saw in all (1: every request reused it)
+// BM_ShownWordToDevice_60Hz counts to the device instead: SDL's disk driver, paced in real
+// time, pulls from the mixer through the app's audio device with its own buffer size, and
+// the time is taken when the first buffer that carries the word's voice is handed over
+// (the clip's own leading silence and the echo of the last word do not count).
 // BM_DecodeSpokenWord times the decode of the same answer alone (the timed loop is the
 // one bench_web_audio uses for its words).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/common/decode_bench.h"
-#include "bench/speech/shown_word.h"
 #include "platform/runtime/scene.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "tests/speech/speech_rig.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace {
 
-using keldrim::bench::ShowWordUntilFirstSample;
-using keldrim::bench::TimeShownWord;
+using Clock = std::chrono::steady_clock;
 using keldrim::test::SpeechRig;
 
 constexpr const char* kWord = "together";
+constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
 
 struct Endpoint {
   keldrim::test::TtsTestServer server;
   std::unique_ptr<SpeechRig> rig;
   std::string error;
 };
+
+struct Latency {
+  bool ok = false;
+  double total = 0;     // seconds, shown word to first sample
+  double answered = 0;  // seconds, shown word to the answer seen
+  int frames = 0;
+};
+
+// Shows `word` on the display as an outcome of the word cycle would, then steps frames
+// (paced at 60 Hz, or back to back) until the mixer's output carries a non-zero sample.
+Latency ShowWordUntilFirstSample(SpeechRig& rig, const std::string& word, bool paced) {
+  keldrim::ITCmod& itc = rig.Itc();
+  itc.history.clear();  // keeps the history text the same size on every run
+  itc.i1 = 1;
+  itc.w1 = word;
+  std::array<float, 64 * keldrim::AudioClip::kChannels> block{};
+  Latency l;
+
+  const auto start = Clock::now();
+  itc.SetWords();
+  const std::size_t request = rig.web.requests.size() - 1;
+  auto nextFrame = start;
+  const auto giveUp = start + std::chrono::seconds(10);
+  for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
+    rig.Step();  // the frame whose pump sends the request, then the ones that wait for it
+    if (l.answered == 0 && rig.web.requests[request]->IsDone()) {
+      l.answered = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    // The clip may open with a few zero samples: render through them at once.
+    while (!l.ok && rig.mixer.ActiveVoices() > 0) {
+      rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+      for (float v : block) l.ok = l.ok || v != 0.0f;
+    }
+    if (l.ok) l.total = std::chrono::duration<double>(Clock::now() - start).count();
+    if (paced && !l.ok) {
+      nextFrame += std::chrono::duration_cast<Clock::duration>(kFrame);
+      std::this_thread::sleep_until(nextFrame);
+    }
+  }
+  // Plays the rest of the word out of the mixer before the next run.
+  while (rig.mixer.ActiveVoices() > 0) {
+    rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
+  }
+  return l;
+}
 
 Endpoint& Shared() {
   static Endpoint* e = [] {
@@ -49,7 +103,7 @@ Endpoint& Shared() {
     o.renderEachFrame = false;  // the bench renders itself, as fast as it can
     made->rig = std::make_unique<SpeechRig>(o);
     // Warm-up: makes the connection and has the server speak the word once.
-    if (!ShowWordUntilFirstSample(*made->rig, kWord, {true}).ok) made->error = "warm-up failed";
+    if (!ShowWordUntilFirstSample(*made->rig, kWord, true).ok) made->error = "warm-up failed";
     return made;
   }();
   return *e;
@@ -61,7 +115,22 @@ void ShownWordToFirstSample(benchmark::State& state, bool paced) {
     state.SkipWithError(e.error.c_str());
     return;
   }
-  if (!TimeShownWord(state, *e.rig, kWord, {paced})) return;
+  double frames = 0, answered = 0, after = 0;
+  for (auto _ : state) {
+    Latency l = ShowWordUntilFirstSample(*e.rig, kWord, paced);
+    if (!l.ok) {
+      state.SkipWithError("the word never sounded");
+      return;
+    }
+    state.SetIterationTime(l.total);
+    frames += l.frames;
+    answered += l.answered;
+    after += l.total - l.answered;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames / n;
+  state.counters["answered_ms"] = 1e3 * answered / n;
+  state.counters["after_ms"] = 1e3 * after / n;
   state.counters["connections"] = static_cast<double>(e.server.ConnectionsUsed());
 }
 
@@ -76,6 +145,74 @@ void BM_DecodeSpokenWord(benchmark::State& state) {
   keldrim::bench::TimeDecode(state, keldrim::test::MakeSpokenMp3(kWord));
 }
 
+// The app's device on the disk driver (to /dev/null, paced as a sound card would be),
+// opened on the rig's mixer; the tap notes the first buffer the word's voice is mixed into.
+struct DeviceOutput {
+  explicit DeviceOutput(keldrim::AudioMixerCore& mixer) : device(mixer) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    device.SetTap([this, &mixer](const float*, std::size_t) {
+      if (armed.load() && mixer.ActiveVoices() > 0) {
+        heard.store(Clock::now().time_since_epoch().count());
+        armed.store(false);
+      }
+    });
+    ok = device.Open();
+  }
+  keldrim::SdlAudioDevice device;
+  std::atomic<bool> armed{false};
+  std::atomic<Clock::rep> heard{0};
+  bool ok = false;
+};
+
+void BM_ShownWordToDevice_60Hz(benchmark::State& state) {
+  Endpoint& e = Shared();
+  if (!e.error.empty()) {
+    state.SkipWithError(e.error.c_str());
+    return;
+  }
+  DeviceOutput out(e.rig->mixer);
+  if (!out.ok) {
+    state.SkipWithError("the disk audio driver did not open");
+    return;
+  }
+  keldrim::ITCmod& itc = e.rig->Itc();
+  double frames = 0;
+  for (auto _ : state) {
+    while (e.rig->mixer.ActiveVoices() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    itc.history.clear();
+    itc.i1 = 1;
+    itc.w1 = kWord;
+    out.heard.store(0);
+    out.armed.store(true);
+    const auto start = Clock::now();
+    itc.SetWords();
+    auto nextFrame = start;
+    int n = 0;
+    while (out.heard.load() == 0 && Clock::now() < start + std::chrono::seconds(10)) {
+      nextFrame += std::chrono::duration_cast<Clock::duration>(kFrame);
+      std::this_thread::sleep_until(nextFrame);
+      e.rig->Step();
+      ++n;
+    }
+    while (out.heard.load() == 0 && Clock::now() < start + std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (out.heard.load() == 0) {
+      state.SkipWithError("the word never reached the device");
+      return;
+    }
+    const Clock::time_point heard{Clock::duration(out.heard.load())};
+    state.SetIterationTime(std::chrono::duration<double>(heard - start).count());
+    frames += n;
+  }
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  state.counters["buffer_frames"] = out.device.BufferFrames();
+  state.counters["late_buffers"] = static_cast<double>(out.device.LateCallbacks());
+  state.counters["buffers"] = static_cast<double>(out.device.Callbacks());
+}
+
+BENCHMARK(BM_ShownWordToDevice_60Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ShownWordToFirstSample_60Hz)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

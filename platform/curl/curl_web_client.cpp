@@ -204,6 +204,10 @@ std::shared_ptr<WebRequest> CurlWebClient::Get(const std::string& url) {
     return refuse("libcurl could not start the transfer");
   }
   impl_->transfers.push_back(std::move(transfer));
+  // Sent now rather than at the next pump: on a kept connection the request leaves at
+  // once and the answer is often in by the next frame. What finishes is read at the pump.
+  int running = 0;
+  curl_multi_perform(impl_->multi, &running);
   return request;
 }
 

@@ -6,7 +6,6 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/services/log.h"
@@ -14,69 +13,16 @@
 namespace keldrim {
 namespace {
 
-bool IsPatternLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsDateFieldLetter(char c) {
-  switch (c) {
-    case 'y':
-    case 'Y':
-    case 'u':
-    case 'U':
-    case 'r':
-    case 'M':
-    case 'L':
-    case 'd':
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string ToUtf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
 }
 
-// "en_US.UTF-8" and "de_DE@euro" name the locales "en_US" and "de_DE"; "en-US" is "en_US".
-std::string PosixToLocaleName(const std::string& name) {
-  std::string base = name.substr(0, name.find_first_of(".@"));
-  for (char& c : base) {
-    if (c == '-') c = '_';
-  }
-  if (base.empty() || base == "C" || base == "POSIX") return "en_US";
-  return base;
-}
-
 }  // namespace
 
-std::string DateSeparatorFromPattern(const std::string& utf8Pattern) {
-  std::string separator;
-  bool seenField = false;
-  bool quoted = false;
-  for (std::size_t i = 0; i < utf8Pattern.size(); ++i) {
-    char c = utf8Pattern[i];
-    if (c == '\'') {
-      if (i + 1 < utf8Pattern.size() && utf8Pattern[i + 1] == '\'') {
-        if (seenField) separator += '\'';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-      continue;
-    }
-    if (!quoted && IsPatternLetter(c)) {
-      if (!separator.empty()) break;  // the separator ends at the second field
-      if (IsDateFieldLetter(c)) seenField = true;
-      continue;
-    }
-    if (seenField) separator += c;
-  }
-  return separator;
-}
-
 Culture LoadCulture(const std::string& name) {
-  std::string localeName = PosixToLocaleName(name);
+  std::string localeName = LocaleNameFromPosix(name);
   icu::Locale locale(localeName.c_str());
   UErrorCode status = U_ZERO_ERROR;
   icu::DateFormatSymbols dateSymbols(locale, status);
@@ -112,14 +58,6 @@ Culture LoadCulture(const std::string& name) {
       ToUtf8(numberSymbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
   if (!decimal.empty()) culture.decimalSeparator = decimal;
   return culture;
-}
-
-std::string CultureNameFromEnvironment() {
-  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return PosixToLocaleName(value);
-  }
-  return "en_US";
 }
 
 }  // namespace keldrim

@@ -91,6 +91,11 @@ void Runtime::Frame(double realDelta) {
     for (const InputEvent& e : events) Deliver(e);
 
   StartNewComponents();  // any a handler added
+
+  // The platform's own work is pumped before the frame steps, so a request that
+  // completed since the last frame resumes its waiting sequence in this frame.
+  if (services_.web) services_.web->Pump(time_.frame);
+
   if (Scene* scene = scene_.get()) {
     const std::size_t count = scene->order_.size();
     for (std::size_t i = 0; i < count && i < scene->order_.size(); ++i) {
@@ -113,7 +118,6 @@ void Runtime::Frame(double realDelta) {
   if (scene_)
     for (AnimationPlayer* player : scene_->AnimationPlayers()) player->Advance(time_.deltaTime);
 
-  if (services_.web) services_.web->Pump(time_.frame);
   if (services_.ads) services_.ads->Pump(time_.realTime);
 
   if (hasPending_) SwitchScene(pendingScene_);

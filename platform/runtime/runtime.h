@@ -5,14 +5,15 @@
 //   1. a scene requested before the first frame is built;
 //   2. OnSceneStart of components that have not started yet;
 //   3. queued input is delivered (pointer enter/exit/press/release/click/drag, text, keys);
-//   4. Tick of every component whose element is shown, in scene order;
-//   5. the sequences whose waits have ended resume, in the order they started;
-//   5b. LateTick of every component whose element is shown, in scene order;
-//   6. animation players advance;
-//   7. web requests are pumped (a completion seen here resumes its waiter next frame);
-//      the ad SDK is pumped with the frame's real time;
+//   4. web requests are pumped (a completion seen here resumes its waiter in this frame);
+//   5. Tick of every component whose element is shown, in scene order;
+//   6. the sequences whose waits have ended resume, in the order they started;
+//   6b. LateTick of every component whose element is shown, in scene order;
+//   7. animation players advance;
+//   7b. the ad SDK is pumped with the frame's real time;
 //   8. a scene change requested during the frame is carried out.
-// Drawing is the backend's: it asks NeedsRedraw() after the frame and draws the scene.
+// A web request is sent when it is made, not at the next pump.
+// Drawing is the backend's: it asks TakeRedraw() after the frame and draws the scene.
 #include <cstdint>
 #include <deque>
 #include <functional>

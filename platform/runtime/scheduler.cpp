@@ -67,7 +67,7 @@ bool Scheduler::Due(const Entry& e) const {
     case WaitKind::RealSeconds:
       return time_.realTime + kTimeTolerance >= w.until;
     case WaitKind::Web:
-      return !w.request || (w.request->IsDone() && w.request->CompletedFrame() < time_.frame);
+      return !w.request || (w.request->IsDone() && w.request->CompletedFrame() <= time_.frame);
   }
   return false;
 }

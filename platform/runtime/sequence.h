@@ -97,8 +97,8 @@ class NextFrame {
   void await_resume() const noexcept {}
 };
 
-// Waits until the request has completed (successfully or not); resumes in the first
-// frame after the runtime's pump saw the completion.
+// Waits until the request has completed (successfully or not); resumes in the frame whose
+// pump (before the frame steps) saw the completion, and never in the frame it began in.
 class WaitWeb {
  public:
   explicit WaitWeb(std::shared_ptr<WebRequest> request) : request_(std::move(request)) {}

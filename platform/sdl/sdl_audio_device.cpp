@@ -4,6 +4,7 @@
 
 #include "platform/services/capture_ring.h"
 #include "platform/services/log.h"
+#include "platform/sdl/audio_output_probe.h"
 
 namespace keldrim {
 
@@ -17,8 +18,19 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
   auto* self = static_cast<SdlAudioDevice*>(user);
+  const Uint64 start = SDL_GetPerformanceCounter();
   auto frames = static_cast<std::size_t>(length) / (sizeof(float) * AudioMixerCore::kChannels);
   self->mixer_.Render(reinterpret_cast<float*>(stream), frames);
+  if (self->tap_) self->tap_(reinterpret_cast<const float*>(stream), frames);
+  const Uint64 end = SDL_GetPerformanceCounter();
+  const double period = static_cast<double>(frames) / AudioMixerCore::kRate *
+                        static_cast<double>(SDL_GetPerformanceFrequency());
+  const bool slow = static_cast<double>(end - start) > period;
+  const bool gap =
+      self->lastCallback_ != 0 && static_cast<double>(start - self->lastCallback_) > 2 * period;
+  if (slow || gap) self->late_.fetch_add(1, std::memory_order_relaxed);
+  self->callbacks_.fetch_add(1, std::memory_order_relaxed);
+  self->lastCallback_ = start;
 }
 
 bool SdlAudioDevice::OpenDevice() {
@@ -26,9 +38,10 @@ bool SdlAudioDevice::OpenDevice() {
   want.freq = AudioMixerCore::kRate;
   want.format = AUDIO_F32SYS;
   want.channels = AudioMixerCore::kChannels;
-  // Small blocks keep the live microphone path short; the mixer renders them in well under
-  // their length.
-  want.samples = CaptureRing::kOutputBlockFrames;
+  // Small blocks keep speech and the live microphone path short; the mixer renders them in
+  // well under their length.
+  static_assert(kBufferFrames <= CaptureRing::kOutputBlockFrames);
+  want.samples = kBufferFrames;
   want.callback = &SdlAudioDevice::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
@@ -42,9 +55,31 @@ bool SdlAudioDevice::OpenDevice() {
   return true;
 }
 
+bool SdlAudioDevice::OpenDummy() {
+  if (SDL_AudioInit("dummy") != 0) {
+    Log::Warning(std::string("audio: the dummy driver failed too (") + SDL_GetError() +
+                 "); no audio output");
+    return false;
+  }
+  if (!subsystemInit_) driverInit_ = true;
+  if (!OpenDevice()) {
+    Log::Warning(std::string("audio: the dummy device did not open (") + SDL_GetError() +
+                 "); no audio output");
+    return false;
+  }
+  Log::Info("audio: output through SDL driver \"" + driver_ + "\" (silent)");
+  return true;
+}
+
 bool SdlAudioDevice::Open() {
   if (device_ != 0) return true;
   if (!subsystemInit_ && !driverInit_ && !SDL_WasInit(SDL_INIT_AUDIO)) {
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if ((asked == nullptr || *asked == '\0') &&
+        !AudioOutputLikely(AudioProbePathsFromEnvironment())) {
+      Log::Info("audio: no sound server or sound card found");
+      return OpenDummy();
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystemInit_ = true;
     } else {
@@ -62,25 +97,15 @@ bool SdlAudioDevice::Open() {
   }
   // SDL does not fall back by itself when a driver loads but its device will not open.
   SDL_AudioQuit();
-  if (SDL_AudioInit("dummy") != 0) {
-    Log::Warning(std::string("audio: the dummy driver failed too (") + SDL_GetError() +
-                 "); no audio output");
-    return false;
-  }
-  if (!subsystemInit_) driverInit_ = true;
-  if (!OpenDevice()) {
-    Log::Warning(std::string("audio: the dummy device did not open (") + SDL_GetError() +
-                 "); no audio output");
-    return false;
-  }
-  Log::Info("audio: output through SDL driver \"" + driver_ + "\" (silent)");
-  return true;
+  return OpenDummy();
 }
 
 void SdlAudioDevice::Close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
+  Log::Info("audio: closed after " + std::to_string(callbacks_.load()) + " buffers of " +
+            std::to_string(bufferFrames_) + " frames, " + std::to_string(late_.load()) + " late");
 }
 
 }  // namespace keldrim

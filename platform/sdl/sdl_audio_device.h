@@ -1,9 +1,14 @@
 #pragma once
 // The audio device: SDL's output at 44100 Hz stereo float, fed by the software mixer from
 // SDL's audio thread. Falls back to SDL's silent "dummy" driver when no real device opens,
-// so the app plays on without sound rather than failing. Free of SDL's own headers.
+// so the app plays on without sound rather than failing; with no sound server or sound
+// card in sight it starts on the dummy driver at once. Free of SDL's own headers.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/local/audio_mixer_core.h"
 
@@ -11,10 +16,20 @@ namespace keldrim {
 
 class SdlAudioDevice {
  public:
+  // 256 frames (5.8 ms): a clip started in a frame reaches the device within that, and
+  // the audio thread has room for the scheduling delays of a busy machine (128 frames
+  // came late about ten times as often in the speech benchmark).
+  static constexpr int kBufferFrames = 256;
+
   explicit SdlAudioDevice(AudioMixerCore& mixer);
   ~SdlAudioDevice();  // closes the device
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  // Called on the audio thread with every buffer handed to the device (interleaved
+  // stereo); for measuring what reaches the device. Set before Open.
+  using Tap = std::function<void(const float* samples, std::size_t frames)>;
+  void SetTap(Tap tap) { tap_ = std::move(tap); }
 
   // Initialises SDL audio (once), opens the default device and starts it. False only when
   // even the dummy driver fails; the reason goes to the log.
@@ -25,10 +40,15 @@ class SdlAudioDevice {
   const std::string& DriverName() const { return driver_; }
   // The device's buffer size in frames, as SDL granted it.
   int BufferFrames() const { return bufferFrames_; }
+  // Buffers the device asked for so far, and those that came more than a buffer late or
+  // took longer than a buffer to mix: the ones a device could have run dry for.
+  std::uint64_t Callbacks() const { return callbacks_.load(); }
+  std::uint64_t LateCallbacks() const { return late_.load(); }
 
  private:
   static void Callback(void* user, std::uint8_t* stream, int length);
   bool OpenDevice();
+  bool OpenDummy();
 
   AudioMixerCore& mixer_;
   std::uint32_t device_ = 0;
@@ -36,6 +56,10 @@ class SdlAudioDevice {
   bool driverInit_ = false;     // SDL_AudioInit("dummy") without the subsystem is ours
   std::string driver_;
   int bufferFrames_ = 0;
+  Tap tap_;
+  std::uint64_t lastCallback_ = 0;  // performance counter; audio thread only
+  std::atomic<std::uint64_t> callbacks_{0};
+  std::atomic<std::uint64_t> late_{0};
 };
 
 }  // namespace keldrim

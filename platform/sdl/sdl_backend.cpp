@@ -1,19 +1,21 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/local/quit_signals.h"
 #include "platform/sdl/ad_overlay.h"
+#include "platform/modules/module.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/startup_report.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/services/log.h"
 
@@ -29,6 +31,9 @@ class SdlBackendImpl final : public SdlBackend {
 
   bool PollInput(Runtime& runtime) override;
   bool DrawIfNeeded(Runtime& runtime, bool force) override;
+  void AfterFirstPresent(std::function<void()> hook) override {
+    afterFirstPresent_ = std::move(hook);
+  }
   bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
   bool SavePng(const std::string& path, std::string* error) override;
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
@@ -58,6 +63,8 @@ class SdlBackendImpl final : public SdlBackend {
   const Scene* lastScene_ = nullptr;
   std::size_t lastSceneCount_ = 0;  // scenes loaded when it was drawn
   bool closed_ = false;
+  bool presented_ = false;
+  std::function<void()> afterFirstPresent_;
 };
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -139,7 +146,6 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
   painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
   ads_ = std::make_unique<AdOverlay>(renderer_, *fonts_, *texts_);
-  IMG_Init(IMG_INIT_PNG);
   SDL_StartTextInput();
   UpdateView();
   SetNight(options.night);
@@ -168,6 +174,7 @@ void SdlBackendImpl::UpdateView() {
     oh = wh;
   }
   view_.Update(ww, wh, ow, oh);
+  if (texts_) texts_->FitScreen(ow, oh);
 }
 
 void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -263,6 +270,11 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   }
   ads_->Draw(view_);
   SDL_RenderPresent(renderer_);
+  if (!presented_) {
+    presented_ = true;
+    ReportFirstPresent();
+    if (auto hook = std::exchange(afterFirstPresent_, {})) hook();
+  }
   return true;
 }
 
@@ -290,10 +302,18 @@ bool SdlBackendImpl::SavePng(const std::string& path, std::string* error) {
     if (error) *error = SdlError("cannot wrap the frame");
     return false;
   }
-  int rc = IMG_SavePNG(surface, path.c_str());
+  // SDL_image, and the image codecs it links (TIFF, WebP, JPEG, ...), is loaded only to
+  // write a screenshot: mapping it at start-up would cost every launch.
+  std::string loadError;
+  auto image = LoadedModule::OpenFile("libSDL2_image-2.0.so.0", &loadError);
+  using SavePng = int(SDL_Surface*, const char*);
+  auto* save = image ? image->Function<SavePng>("IMG_SavePNG") : nullptr;
+  const int rc = save ? save(surface, path.c_str()) : -1;
   SDL_FreeSurface(surface);
   if (rc != 0) {
-    if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+    if (error)
+      *error =
+          "cannot write " + path + ": " + (save ? SDL_GetError() : "no SDL_image: " + loadError);
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 // canvas, draws the runtime's current scene when it changed, and turns SDL's events into
 // runtime input. This header stays free of SDL's own headers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class SdlBackend {
   // Only the parts whose drawing changed are drawn again; `force` draws every pixel
   // afresh. True when it drew.
   virtual bool DrawIfNeeded(Runtime& runtime, bool force = false) = 0;
+  // Runs `hook` once, right after the first frame is presented: work that can wait until
+  // the window shows (opening the audio device).
+  virtual void AfterFirstPresent(std::function<void()> hook) = 0;
   // The last drawn frame as RGBA bytes, row by row from the top.
   virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
   virtual bool SavePng(const std::string& path, std::string* error) = 0;

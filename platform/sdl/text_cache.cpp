@@ -48,13 +48,18 @@ void TextCache::EvictOver(std::size_t entries, std::size_t bytes) {
   }
 }
 
+void TextCache::FitScreen(int width, int height) {
+  maxBytes_ = static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4;
+  EvictOver(maxEntries_, maxBytes_);
+}
+
 TextTexture TextCache::Get(std::string_view text, FontFace face, int pixelSize, Color color) {
   SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
-  Key key{
-      std::string(text), static_cast<int>(face), pixelSize,
-      (std::uint32_t(c.r) << 24) | (std::uint32_t(c.g) << 16) | (std::uint32_t(c.b) << 8) | c.a};
+  Key key{std::string(text), static_cast<int>(face), pixelSize,
+          (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b};
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
+    if (SDL_Texture* t = it->second->tex.texture) SDL_SetTextureAlphaMod(t, c.a);
     return it->second->tex;
   }
   TextTexture tex;

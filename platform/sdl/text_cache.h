@@ -1,6 +1,9 @@
 #pragma once
 // Rendered text textures, kept by (text, face, pixel size, colour) in a bounded
-// least-recently-used cache, so an unchanged label costs a texture copy per frame.
+// least-recently-used cache, so an unchanged label costs a texture copy per frame. The
+// bound is what a screen can show: the texts in view cover at most the screen (they
+// seldom overlap), so they all fit, and a long session cannot grow it. A colour's alpha
+// is applied when drawn, so a fading label keeps one texture.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -23,16 +26,20 @@ struct TextTexture {
 
 class TextCache {
  public:
-  TextCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t maxEntries = 512,
-            std::size_t maxBytes = 24u << 20);
+  TextCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t maxEntries = 256,
+            std::size_t maxBytes = 4u << 20);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // The texture stays valid until the next Get.
+  // Bounds the texture bytes to one screen of `width` x `height` pixels (the output's
+  // size); evicts at once what no longer fits.
+  void FitScreen(int width, int height);
+  // The texture stays valid (and carries the colour's alpha) until the next Get.
   TextTexture Get(std::string_view text, FontFace face, int pixelSize, Color color);
   void Clear();
   std::size_t Entries() const { return lru_.size(); }
+  std::size_t MaxBytes() const { return maxBytes_; }
   std::size_t Bytes() const { return bytes_; }
   std::size_t Renders() const { return renders_; }  // textures made so far
 

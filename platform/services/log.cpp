@@ -13,8 +13,9 @@ void WriteToStderr(LogLevel level, std::string_view text) {
   std::fputc('\n', stderr);
 }
 
-// Lines come from the main thread and now and then from a worker (a recording's writer):
-// one at a time. Recursive, so that a sink may itself log.
+// Lines may come from any thread (a store opened off the main thread, a recording's
+// writer); they are written one at a time. Recursive: a sink may log or replace the sink
+// while it writes.
 std::recursive_mutex& SinkMutex() {
   static std::recursive_mutex mutex;
   return mutex;

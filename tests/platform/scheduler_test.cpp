@@ -145,29 +145,38 @@ class FakeWebClient final : public WebClient {
   int pumps = 0;
 };
 
-TEST(SchedulerTest, WebWaitResumesInTheFrameAfterThePumpSawCompletion) {
+TEST(SchedulerTest, WebWaitResumesInTheFrameWhosePumpSawCompletion) {
   FakeWebClient web;
   Services services;
   services.web = &web;
   Rig rig(services);
-  rig.Load();
+  std::vector<std::string> log;
+  std::vector<bool> doneSeenByTick;
+  std::shared_ptr<WebRequest> request;
+  rig.Load([&](Scene& s) {
+    auto& r = s.Root().AddComponent<Recorder>(&log, "r");
+    r.onTick = [&] { doneSeenByTick.push_back(request && request->IsDone()); };
+  });
   std::uint64_t resumed = kNever;
-  auto request = web.Get("https://example.invalid/x");
+  request = web.Get("https://example.invalid/x");
   rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Web, 0, request, &resumed));
   rig.driver.Step(5);
   EXPECT_EQ(resumed, kNever);
+  doneSeenByTick.clear();
   web.ready = true;
-  rig.driver.Step();  // the pump at the end of this frame completes it
+  rig.driver.Step();  // the pump at the start of this frame completes it
   const std::uint64_t completed = rig.Frame();
   EXPECT_EQ(request->CompletedFrame(), completed);
-  EXPECT_EQ(resumed, kNever);
-  rig.driver.Step();
-  EXPECT_EQ(resumed, completed + 1);
+  EXPECT_EQ(resumed, completed);
+  // The frame steps of that frame already see the completion.
+  EXPECT_EQ(doneSeenByTick, std::vector<bool>{true});
 
-  // A request that has already completed resumes its waiter in the next frame.
+  // A request that has already completed resumes its waiter in the next frame, never in
+  // the frame the wait began in.
   std::uint64_t again = kNever;
   rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Web, 0, request, &again));
   const std::uint64_t start = rig.Frame();
+  EXPECT_EQ(again, kNever);
   rig.driver.Step();
   EXPECT_EQ(again, start + 1);
   EXPECT_GT(web.pumps, 0);

@@ -108,7 +108,7 @@ bool PumpUntil(RecordingWebClient& web, std::uint64_t frame, const std::function
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
   for (;;) {
-    // Stamped with the current frame: a waiting sequence resumes in the next one.
+    // Stamped with the frame that already ran: a waiting sequence resumes in the next one.
     web.Pump(frame);
     if (done()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -191,7 +191,7 @@ TEST_F(CurlWebClientTest, RequestsCompleteInTheOrderTheirAnswersArrive) {
   EXPECT_EQ(fast->CompletedFrame(), fastFrame);
 }
 
-TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnection) {
+TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnectionAndLeaveWhenMade) {
   TtsTestServer server;  // its own log, so only these requests count
   ASSERT_TRUE(server.Running()) << server.StartError();
   settings_.caFile = server.CaFile();
@@ -199,6 +199,11 @@ TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnection) {
   RequestPtr a = client.Get(server.SpeechUrl("one"));
   ASSERT_TRUE(PumpUntilDone(client, frame_, {a}));
   RequestPtr b = client.Get(server.SpeechUrl("two"));
+  // On the kept connection the request leaves inside Get, before any pump.
+  const auto deadline = Clock::now() + 10s;
+  while (server.RequestLines().size() < 2 && Clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server.RequestLines().size(), 2u) << "the second request waited for a pump";
   ASSERT_TRUE(PumpUntilDone(client, frame_, {b}));
   EXPECT_TRUE(a->Result().ok && b->Result().ok);
   EXPECT_EQ(server.RequestLines().size(), 2u);

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_audio_device.h"
 
+#include "platform/sdl/audio_output_probe.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <thread>
 
@@ -116,6 +119,39 @@ TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenNoDeviceOpens) {
   mixer.PlayOneShot(source, Tone(0.01), 1.0f);
   device.Close();
   EXPECT_FALSE(device.IsOpen());
+}
+
+TEST(AudioOutputProbe, SoundServersAndPlaybackDevicesCountOthersDoNot) {
+  struct Case {
+    const char* what;
+    const char* pulseServer;
+    std::vector<const char*> runtimeFiles, soundFiles;
+    bool likely;
+  } cases[] = {
+      {"nothing", "", {}, {}, false},
+      {"a named server", "tcp:host", {}, {}, true},
+      {"a PulseAudio socket", "", {"pulse/native"}, {}, true},
+      {"a PipeWire socket", "", {"pipewire-0"}, {}, true},
+      {"a playback device", "", {}, {"controlC0", "pcmC0D0p"}, true},
+      {"capture and control only", "", {"pulse/other"}, {"controlC0", "pcmC0D0c", "timer"}, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    AudioProbePaths paths;
+    paths.pulseServer = c.pulseServer;
+    paths.runtimeDir = dir.Path() / "run";
+    paths.soundDevices = dir.Path() / "snd";
+    std::filesystem::create_directories(paths.soundDevices);
+    for (const char* f : c.runtimeFiles) {
+      std::filesystem::create_directories((paths.runtimeDir / f).parent_path());
+      std::ofstream(paths.runtimeDir / f).put('x');
+    }
+    for (const char* f : c.soundFiles) std::ofstream(paths.soundDevices / f).put('x');
+    EXPECT_EQ(AudioOutputLikely(paths), c.likely) << c.what;
+  }
+  AudioProbePaths missing;
+  missing.soundDevices = "/nonexistent/snd";
+  EXPECT_FALSE(AudioOutputLikely(missing));
 }
 
 }  // namespace

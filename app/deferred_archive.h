@@ -1,0 +1,35 @@
+#pragma once
+// The session archive lives in the history store's file and may only be opened once the
+// store has opened it (an unreadable file is set aside first). The store opens on a thread
+// of its own while the first frames show, so the archive opens at its first use, which comes
+// with the main scene, long after.
+#include <filesystem>
+#include <memory>
+
+#include "platform/services/archive.h"
+#include "platform/local/prefetching_store.h"
+
+namespace keldrim {
+
+class DeferredArchive final : public SessionArchive {
+ public:
+  DeferredArchive(PrefetchingStore& store, std::filesystem::path file)
+      : store_(store), file_(std::move(file)) {}
+  bool Append(const ArchiveRecord& record) override { return Get().Append(record); }
+  bool Clear() override { return Get().Clear(); }
+  void Tidy() override { Get().Tidy(); }
+  std::int64_t LastPeriod() override { return Get().LastPeriod(); }
+  std::vector<PeriodSummary> Periods() override { return Get().Periods(); }
+  std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
+    return Get().Records(period);
+  }
+  std::string Notice() const override { return Get().Notice(); }
+
+ private:
+  SessionArchive& Get() const;
+  PrefetchingStore& store_;
+  std::filesystem::path file_;
+  mutable std::unique_ptr<SessionArchive> archive_;
+};
+
+}  // namespace keldrim

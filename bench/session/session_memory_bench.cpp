@@ -1,0 +1,118 @@
+// Memory and CPU of a whole session of the real app under an X server, against the bare
+// SDL2 + SDL_ttf window (bench/startup/bare_window.cpp) sampled the same way:
+// the loading screen, the session panel closed, power on, words spoken over loopback
+// HTTPS (the speech test server), power off, quit. Clicks go in through xdotool.
+//
+//   session_memory_bench [WORDS [SECONDS [TIME_SCALE]]]
+//       default 8 words, at most 90 s on, time scale 10; needs DISPLAY (xvfb-run -a)
+//
+// The app's own last log line counts the audio buffers it handed to the device and those
+// that came late (an underrun on a sound card).
+//
+// Prints peak RSS (the kernel's high-water mark) and peak PSS (sampled every 50 ms from
+// smaps_rollup) of both, and the CPU share of each while the receiver is on.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/common/launched_process.h"
+#include "tests/web_audio/tts_server_fixture.h"
+
+namespace {
+
+using keldrim::bench::LaunchedProcess;
+using Clock = std::chrono::steady_clock;
+
+// Window points of the session panel's close button and of the power button in the
+// 450x800 window.
+constexpr int kCloseSession[2] = {389, 231};
+constexpr int kPower[2] = {225, 690};
+
+bool Click(const int at[2]) {
+  return keldrim::test::RunProcess({"xdotool", "search", "--sync", "--name", "KELDRIM ITC",
+                                       "mousemove", "--window", "%1", std::to_string(at[0]),
+                                       std::to_string(at[1]), "click", "1"}) == 0;
+}
+
+// Samples memory while waiting `seconds` or until `done`.
+template <class F>
+void SampleUntil(LaunchedProcess& p, double seconds, F done) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end && !done()) p.SampleFor(0.1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t words = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 8;
+  const double maxOnSeconds = argc > 2 ? std::atof(argv[2]) : 90;
+  // Scaled time runs this much faster (the receiver's lamps too: CPU figures want 1).
+  const double timeScale = argc > 3 ? std::atof(argv[3]) : 10;
+  if (!std::getenv("DISPLAY")) {
+    std::printf("skipped: needs an X server (run under xvfb-run -a)\n");
+    return 0;
+  }
+  if (keldrim::test::RunProcess({"xdotool", "version"}) != 0) {
+    std::printf("skipped: needs xdotool\n");
+    return 0;
+  }
+  keldrim::test::TtsTestServer server;
+  if (!server.Running()) {
+    std::printf("speech test server: %s\n", server.StartError().c_str());
+    return 1;
+  }
+  keldrim::test::TempDir data;
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                                        "SDL_DISKAUDIOFILE=/dev/null"};
+
+  LaunchedProcess bare(
+      {std::string(KELDRIM_BENCH_DIR) + "/../startup/bare_window", "--quit-after", "6"}, env);
+  bare.WaitFirstPresent(20);
+  const double bareCpu0 = keldrim::bench::ReadCpuSeconds(bare.Pid());
+  bare.SampleFor(5);
+  const double bareCpu = keldrim::bench::ReadCpuSeconds(bare.Pid()) - bareCpu0;
+  bare.Wait();
+
+  const std::string app = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
+  LaunchedProcess p({app, "--data-dir", data.Path().string(), "--tts-host",
+                     "127.0.0.1:" + std::to_string(server.Port()), "--ca-file", server.CaFile(),
+                     "--time-scale", std::to_string(timeScale), "--seed", "7", "--window",
+                     "450x800", "--quit-after", std::to_string(maxOnSeconds + 30)},
+                    env);
+  if (p.WaitFirstPresent(20) < 0) {
+    std::printf("the app presented no frame\n");
+    return 1;
+  }
+  SampleUntil(p, 5.5 / timeScale + 0.5, [] { return false; });  // the loading screen
+  const bool clicked = Click(kCloseSession) && (p.SampleFor(0.3), Click(kPower));
+  const double cpu0 = keldrim::bench::ReadCpuSeconds(p.Pid());
+  const auto on = Clock::now();
+  SampleUntil(p, maxOnSeconds, [&] { return server.RequestLines().size() >= words; });
+  const double onSeconds = std::chrono::duration<double>(Clock::now() - on).count();
+  const double cpu = keldrim::bench::ReadCpuSeconds(p.Pid()) - cpu0;
+  const std::size_t spoken = server.RequestLines().size();
+  SampleUntil(p, 1, [] { return false; });  // the last word plays
+  Click(kPower);
+  SampleUntil(p, 4 / timeScale + 1, [] { return false; });  // power-off and the store write
+  const bool saved = std::filesystem::file_size(data.Path() / "store.sqlite3") > 0;
+  kill(p.Pid(), SIGTERM);
+  p.Wait();
+
+  std::printf("session: clicks %s, %zu words spoken over HTTPS in %.1f s, history %s\n",
+              clicked ? "delivered" : "FAILED", spoken, onSeconds, saved ? "saved" : "NOT saved");
+  std::printf("%-28s %12s %12s\n", "", "app", "bare window");
+  std::printf("%-28s %9.1f MiB %9.1f MiB\n", "peak RSS (high-water mark)", p.maxRssMiB,
+              bare.maxRssMiB);
+  std::printf("%-28s %9.1f MiB %9.1f MiB\n", "peak PSS (sampled)", p.peak.pssMiB, bare.peak.pssMiB);
+  std::printf("%-28s %10.2f %% %10.2f %%\n", "CPU, receiver on / idle", 100 * cpu / onSeconds,
+              100 * bareCpu / 5);
+  std::printf("goal: peak RSS <= 25 MiB over the whole session\n");
+  return spoken >= words && clicked ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+#include "platform/icu/culture_module.h"
+
+#include "platform/services/log.h"
+#include "platform/modules/module.h"
+
+namespace keldrim {
+
+Culture LoadCultureFromModule(const std::string& name, const std::filesystem::path& moduleFile) {
+  std::string error;
+  std::unique_ptr<LoadedModule> module = moduleFile.empty()
+                                             ? LoadedModule::Open(kCultureModuleName, &error)
+                                             : LoadedModule::OpenFile(moduleFile, &error);
+  if (module) {
+    if (auto* load = module->Function<CultureModuleEntry>(kCultureModuleEntry)) {
+      Culture culture;
+      if (load(name.c_str(), &culture)) return culture;
+      error = "the culture module could not read \"" + name + "\"";
+    } else {
+      error = "the culture module has no entry " + std::string(kCultureModuleEntry);
+    }
+  }
+  Log::Warning("culture: " + error + "; using the invariant culture");
+  return InvariantCulture();
+}
+
+}  // namespace keldrim

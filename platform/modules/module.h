@@ -1,0 +1,49 @@
+#pragma once
+// Shared objects loaded at run time. A backend whose libraries are large and needed only
+// by some sessions (the TLS stack, ICU) is built as a module beside the app and loaded
+// when first used, so its libraries are not mapped before then.
+//
+// Modules are found relative to the executable's folder, through the relative folders
+// compiled in (the build tree's and the installed tree's), never by an absolute path.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldrim {
+
+class LoadedModule {
+ public:
+  // Loads `file` (a path to a shared object). Null and *error set when it cannot.
+  static std::unique_ptr<LoadedModule> OpenFile(const std::filesystem::path& file,
+                                                std::string* error);
+  // Loads the module `name` ("keldrim_web_curl") from the first of ModuleDirs() that
+  // has it. Null and *error set (naming the folders searched) when none does.
+  static std::unique_ptr<LoadedModule> Open(std::string_view name, std::string* error);
+  ~LoadedModule();  // unloads it; nothing taken from it may be used afterwards
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // The address of an exported C symbol, or null.
+  void* Symbol(const char* name) const;
+  template <class F>
+  F* Function(const char* name) const {
+    return reinterpret_cast<F*>(Symbol(name));
+  }
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  LoadedModule(void* handle, std::filesystem::path file)
+      : handle_(handle), file_(std::move(file)) {}
+  void* handle_;
+  std::filesystem::path file_;
+};
+
+// The folders searched for modules, given the executable's folder: each compiled-in
+// relative folder under it, in order. Empty when `exeDir` is.
+std::vector<std::filesystem::path> ModuleDirsFor(const std::filesystem::path& exeDir);
+// ModuleDirsFor the running executable's folder.
+std::vector<std::filesystem::path> ModuleDirs();
+
+}  // namespace keldrim

@@ -1,0 +1,78 @@
+// The text-texture cache on a real software renderer.
+#include "platform/sdl/text_cache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace keldrim::test {
+namespace {
+
+class TextCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TTF_Init(), 0);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_TRUE(renderer_) << SDL_GetError();
+    std::string error;
+    fonts_ = FontLibrary::Load(&error);
+    ASSERT_TRUE(fonts_) << error;
+  }
+  void TearDown() override {
+    fonts_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+    TTF_Quit();
+  }
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<FontLibrary> fonts_;
+};
+
+TEST_F(TextCacheTest, HoldsNoMoreThanAScreenWhateverASessionShows) {
+  TextCache cache(renderer_, *fonts_);
+  cache.FitScreen(200, 100);
+  EXPECT_EQ(cache.MaxBytes(), 200u * 100 * 4);
+  // A long session: every word record a text of its own.
+  for (int i = 0; i < 3000; ++i) {
+    TextTexture t = cache.Get("3/4/2024 1:02:07 PM: word " + std::to_string(i), FontFace::Sans, 24,
+                              Color::Green());
+    ASSERT_TRUE(t.texture);
+    ASSERT_LE(cache.Bytes(), cache.MaxBytes());
+  }
+  EXPECT_LE(cache.Entries(), 256u);
+  // A smaller window evicts at once.
+  cache.FitScreen(50, 20);
+  EXPECT_LE(cache.Bytes(), 50u * 20 * 4);
+  // The newest text is still at hand after the shrink when it fits.
+  const std::size_t renders = cache.Renders();
+  cache.Get("x", FontFace::Sans, 12, Color::Green());
+  cache.Get("x", FontFace::Sans, 12, Color::Green());
+  EXPECT_EQ(cache.Renders(), renders + 1);
+}
+
+TEST_F(TextCacheTest, AFadingLabelKeepsOneTextureWithItsAlphaAtEachDraw) {
+  TextCache cache(renderer_, *fonts_);
+  Color c = Color::Green();
+  SDL_Texture* first = nullptr;
+  for (int step = 0; step <= 10; ++step) {
+    c.a = step / 10.0f;
+    TextTexture t = cache.Get("ON", FontFace::Segment, 30, c);
+    ASSERT_TRUE(t.texture);
+    if (!first) first = t.texture;
+    EXPECT_EQ(t.texture, first);
+    Uint8 alpha = 0;
+    SDL_GetTextureAlphaMod(t.texture, &alpha);
+    EXPECT_EQ(alpha, static_cast<Uint8>(step * 25.5f + 0.5f)) << step;
+  }
+  EXPECT_EQ(cache.Entries(), 1u);
+  EXPECT_EQ(cache.Renders(), 1u);
+  cache.Get("ON", FontFace::Segment, 30, Color::Red());  // another colour is another text
+  EXPECT_EQ(cache.Renders(), 2u);
+}
+
+}  // namespace
+}  // namespace keldrim::test
