@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/services/archive.h"
 #include "platform/local/prefetching_store.h"
+#include "platform/services/archive.h"
 
 namespace keldrim {
 

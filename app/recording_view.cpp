@@ -6,10 +6,10 @@
 #include "app/skin.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
-#include "platform/services/log.h"
-#include "platform/runtime/scene.h"
-#include "platform/services/services.h"
 #include "platform/elements/waveform.h"
+#include "platform/runtime/scene.h"
+#include "platform/services/log.h"
+#include "platform/services/services.h"
 
 namespace keldrim {
 namespace {

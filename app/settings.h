@@ -29,7 +29,7 @@ struct AppSettings {
   std::string caFile;      // trust only these certificates (tests, private endpoints)
   int windowWidth = 450;
   int windowHeight = 800;
-  bool verbose = false;         // the debug log on the terminal too, not only in its file
+  bool verbose = false;  // the debug log on the terminal too, not only in its file
   // User settings: the settings file's values, overridden by the flags.
   VoiceKind voice = VoiceKind::Online;
   bool night = false;

@@ -11,8 +11,8 @@
 
 #include "companions/recording_pump.h"
 #include "core/itc_mod.h"
-#include "platform/runtime/component.h"
 #include "platform/elements/audio_source.h"
+#include "platform/runtime/component.h"
 
 namespace keldrim {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/services/log.h"
 #include "platform/runtime/scene.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/itc_mod.h"
-#include "platform/services/archive.h"
 #include "platform/runtime/component.h"
+#include "platform/services/archive.h"
 
 namespace keldrim {
 

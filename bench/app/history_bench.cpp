@@ -14,11 +14,11 @@
 
 #include "app/scenes.h"
 #include "core/itc_mod.h"
+#include "platform/local/prefetching_store.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "platform/services/log.h"
-#include "platform/local/prefetching_store.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "screens/menu_controller1.h"

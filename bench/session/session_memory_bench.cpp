@@ -37,8 +37,8 @@ constexpr int kPower[2] = {225, 690};
 
 bool Click(const int at[2]) {
   return keldrim::test::RunProcess({"xdotool", "search", "--sync", "--name", "KELDRIM ITC",
-                                       "mousemove", "--window", "%1", std::to_string(at[0]),
-                                       std::to_string(at[1]), "click", "1"}) == 0;
+                                    "mousemove", "--window", "%1", std::to_string(at[0]),
+                                    std::to_string(at[1]), "click", "1"}) == 0;
 }
 
 // Samples memory while waiting `seconds` or until `done`.

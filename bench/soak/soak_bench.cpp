@@ -20,10 +20,10 @@
 #include "app/settings.h"
 #include "core/itc_mod.h"
 #include "platform/local/audio_mixer_core.h"
-#include "platform/services/log.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/web_audio/tts_server_fixture.h"
 

@@ -6,8 +6,7 @@
 
 namespace keldrim::bench {
 
-FirstSample ShowWordUntilFirstSample(test::SpeechRig& rig, const std::string& word,
-                                     Pacing pacing) {
+FirstSample ShowWordUntilFirstSample(test::SpeechRig& rig, const std::string& word, Pacing pacing) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kFrame = std::chrono::duration<double>(1.0 / 60);
   ITCmod& itc = rig.Itc();

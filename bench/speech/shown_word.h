@@ -25,8 +25,7 @@ struct Pacing {
 };
 
 // Steps frames until the word sounds (at most ten seconds), then plays it out of the mixer.
-FirstSample ShowWordUntilFirstSample(test::SpeechRig& rig, const std::string& word,
-                                     Pacing pacing);
+FirstSample ShowWordUntilFirstSample(test::SpeechRig& rig, const std::string& word, Pacing pacing);
 
 // Times `word` shown again and again (manual time: shown word to first sample), with the
 // counters frames, answered_ms and after_ms (answer seen to first sample). False (and the

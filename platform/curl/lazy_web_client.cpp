@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/curl/web_module.h"
-#include "platform/services/log.h"
 #include "platform/modules/module.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

@@ -1,7 +1,7 @@
 #include "platform/icu/culture_module.h"
 
-#include "platform/services/log.h"
 #include "platform/modules/module.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 

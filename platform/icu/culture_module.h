@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/services/culture.h"
 #include "platform/icu/culture_names.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

@@ -2,8 +2,8 @@
 // Culture data from ICU: the date separator, the AM/PM designators and the decimal separator.
 #include <string>
 
-#include "platform/services/culture.h"
 #include "platform/icu/culture_names.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 

@@ -34,7 +34,6 @@ class PrefetchingStore final : public KeyValueStore {
   KeyValueStore& Ready();
 
  private:
-
   std::string key_;
   std::unique_ptr<KeyValueStore> inner_;
   std::optional<std::string> value_;  // the value read ahead, until handed out

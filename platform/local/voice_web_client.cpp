@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/services/log.h"
 #include "platform/local/wav.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/services/log.h"
 #include "platform/local/pcm_convert.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/log.h"
 #include "platform/local/pcm_convert.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/elements/image.h"
 #include "platform/sdl/rasteriser.h"
+#include "platform/elements/image.h"
 
 #include <algorithm>
 #include <cmath>

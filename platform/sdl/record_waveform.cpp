@@ -18,8 +18,7 @@ void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out) {
   const float top = r.h - 2 * labelRow;  // the wave stays clear of the words
   const float mid = top / 2, half = top / 2 - 6;
   const float inset = Waveform::kInset;
-  shapes.FillShape(f, shapes.Spec(Shape::Rect, r.w - 2 * inset, 1.5f), w.WaveColor(),
-                   {inset, mid});
+  shapes.FillShape(f, shapes.Spec(Shape::Rect, r.w - 2 * inset, 1.5f), w.WaveColor(), {inset, mid});
   const std::vector<float>& lows = w.Lows();
   const std::vector<float>& highs = w.Highs();
   if (!lows.empty()) {

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/audio_output_probe.h"
 #include "platform/services/capture_ring.h"
 #include "platform/services/log.h"
-#include "platform/sdl/audio_output_probe.h"
 
 namespace keldrim {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/local/quit_signals.h"
-#include "platform/sdl/ad_overlay.h"
 #include "platform/modules/module.h"
+#include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"

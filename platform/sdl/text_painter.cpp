@@ -1,5 +1,5 @@
-#include "platform/elements/label.h"
 #include "platform/sdl/text_painter.h"
+#include "platform/elements/label.h"
 
 #include <algorithm>
 #include <cmath>

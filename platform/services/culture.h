@@ -8,7 +8,7 @@
 namespace keldrim {
 
 struct Culture {
-  std::string name = "invariant";  // e.g. "en_US"
+  std::string name = "invariant";   // e.g. "en_US"
   std::string dateSeparator = "/";  // may carry direction marks (ar_EG)
   std::string amDesignator = "AM";
   std::string pmDesignator = "PM";

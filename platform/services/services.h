@@ -32,8 +32,8 @@ struct Services {
   AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
   SystemShell* shell = nullptr;
-  BatteryInfo* battery = nullptr;    // null: mains power (level 1, not charging)
-  Microphone* microphone = nullptr;  // null: no capture device
+  BatteryInfo* battery = nullptr;      // null: mains power (level 1, not charging)
+  Microphone* microphone = nullptr;    // null: no capture device
   Preferences* preferences = nullptr;  // voice and night panel
   SessionArchive* archive = nullptr;
   RecordingFiles* recordings = nullptr;  // null: nothing is recorded

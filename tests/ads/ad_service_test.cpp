@@ -17,7 +17,6 @@
 namespace keldrim::test {
 namespace {
 
-
 const AdIds kIds{"app-1", "int-1", "ban-1"};
 
 class AdServiceTest : public ::testing::Test {

@@ -13,7 +13,6 @@
 namespace keldrim::test {
 namespace {
 
-
 const std::string& TextOf(Scene& s, std::string_view name) {
   return static_cast<Label&>(Named(s, name)).Text();
 }

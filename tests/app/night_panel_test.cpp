@@ -15,9 +15,9 @@
 #include "app/scenes.h"
 #include "app/user_settings.h"
 #include "platform/inih/ini_settings_file.h"
-#include "platform/services/random.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/random.h"
 #include "platform/services/store.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/common/temp_dir.h"
@@ -25,7 +25,6 @@
 
 namespace keldrim::test {
 namespace {
-
 
 struct Pixels {
   std::vector<std::uint8_t> rgba;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "platform/services/log.h"
 #include "platform/modules/module.h"
+#include "platform/services/log.h"
 #include "tests/common/mapped_libraries.h"
 
 namespace keldrim::test {

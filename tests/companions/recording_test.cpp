@@ -19,16 +19,16 @@
 #include "companions/recorder.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
+#include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
+#include "platform/runtime/runtime.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_microphone.h"
 #include "platform/services/capture_ring.h"
 #include "platform/services/culture.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "platform/runtime/runtime.h"
-#include "platform/sdl/sdl_audio_device.h"
-#include "platform/sdl/sdl_microphone.h"
 #include "platform/sndfile/sndfile_recordings.h"
-#include "platform/elements/waveform.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/backends/saved_environment.h"
@@ -335,7 +335,8 @@ TEST(RecordingView, TheBackendDrawsTheWaveAndTheMarkers) {
   EXPECT_FALSE(inColumn(0.6, mid + quarter, wave->WaveColor()));
   // The marker's line, and the background beside it.
   EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75), mid + quarter}), colour(wave->MarkerColor())));
-  EXPECT_TRUE(near(frame.At({40 + wave->XOf(0.75) + 12, mid + quarter}), colour(wave->Background())));
+  EXPECT_TRUE(
+      near(frame.At({40 + wave->XOf(0.75) + 12, mid + quarter}), colour(wave->Background())));
 }
 
 // Killed while recording: the sound committed a second ago and every marker made are there.

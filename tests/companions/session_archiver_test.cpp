@@ -18,7 +18,6 @@
 namespace keldrim::test {
 namespace {
 
-
 // Field by field, so that a failure names the field; ids must increase.
 void ExpectRows(const std::vector<ArchiveRecord>& rows, const std::vector<ArchiveRecord>& want) {
   ASSERT_EQ(rows.size(), want.size());

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/local/audio_mixer_core.h"
-#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
+#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/services/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -14,11 +14,11 @@
 #include "core/itc_mod.h"
 #include "platform/curl/curl_web_client.h"
 #include "platform/espeak/espeak_synthesizer.h"
-#include "platform/mpg123/mpg123_decoder.h"
-#include "platform/runtime/runtime.h"
+#include "platform/local/audio_mixer_core.h"
 #include "platform/local/voice_web_client.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
-#include "platform/local/audio_mixer_core.h"
+#include "platform/mpg123/mpg123_decoder.h"
+#include "platform/runtime/runtime.h"
 
 namespace keldrim::test {
 

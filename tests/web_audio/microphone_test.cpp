@@ -59,8 +59,8 @@ class MicThroughDiskDriver : public ::testing::Test {
     unsetenv("SDL_DISKAUDIODELAY");  // paced as a real device: both ends keep time
   }
 
-  SavedEnvironment env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE",
-                                         "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"};
+  SavedEnvironment env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN",
+                       "SDL_DISKAUDIODELAY"};
   TempDir dir;
   std::filesystem::path in = dir.Path() / "capture.raw";
   std::filesystem::path out = dir.Path() / "output.raw";

@@ -10,8 +10,8 @@
 
 #include "core/itc_mod.h"
 #include "platform/espeak/espeak_synthesizer.h"
-#include "platform/services/log.h"
 #include "platform/local/wav.h"
+#include "platform/services/log.h"
 
 namespace keldrim::test {
 namespace {

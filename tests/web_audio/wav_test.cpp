@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/log.h"
-#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
+#include "platform/mpg123/mpg123_decoder.h"
+#include "platform/services/log.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
 namespace keldrim::test {
