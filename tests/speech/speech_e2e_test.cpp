@@ -1,6 +1,7 @@
 // The receiver speaks: each shown word goes to the local HTTPS endpoint as one GET, comes
 // back as MP3 made from that word, and sounds in the output; speech off, power-off and
 // responses that overtake each other.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -171,10 +172,13 @@ TEST_F(SpeechTest, WordsPlayInTheOrderTheirResponsesComplete) {
   StepUntilOneShots(2);
   PlayOut();
 
-  const auto requests = server.RequestLines();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0], std::string(kRequestPrefix) + "together&delay_ms=1500 HTTP/1.1");
-  EXPECT_EQ(requests[1], std::string(kRequestPrefix) + "sentence HTTP/1.1");
+  // Sent in the order shown; the two go over separate connections, so the server may log
+  // them in either order.
+  EXPECT_NE(rig->web.requests[0]->Url().find("q=together&"), std::string::npos);
+  EXPECT_THAT(server.RequestLines(),
+              ::testing::UnorderedElementsAre(
+                  std::string(kRequestPrefix) + "together&delay_ms=1500 HTTP/1.1",
+                  std::string(kRequestPrefix) + "sentence HTTP/1.1"));
   const auto& onsets = rig->Onsets();
   ASSERT_EQ(onsets.size(), 2u);
   EXPECT_TRUE(SameSamples(onsets[0].clip, second)) << "the word whose answer came first";
