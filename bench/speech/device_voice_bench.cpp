@@ -49,12 +49,11 @@ SpeechRig& DeviceRig() {
 
 void BM_DeviceVoice_ShownWordToFirstSample(benchmark::State& state) {
   SpeechRig& rig = DeviceRig();
-  const bool pumpFirst = state.range(0) == 1;
-  if (!ShowWordUntilFirstSample(rig, "together", {true, pumpFirst}).ok) {  // warm-up: voice ready
+  if (!ShowWordUntilFirstSample(rig, "together", {true}).ok) {  // warm-up: voice ready
     state.SkipWithError("the device voice never sounded");
     return;
   }
-  TimeShownWord(state, rig, "together", {true, pumpFirst});
+  TimeShownWord(state, rig, "together", {true});
 }
 
 void BM_DeviceVoice_FrameWhileSpeaking(benchmark::State& state) {
@@ -96,7 +95,7 @@ void BM_DeviceVoice_EveryVocabularyWord(benchmark::State& state) {
     int silent = 0;
     double sum = 0, worst = 0, shortest = 1e9;
     for (const std::string& word : keldrim::Vocabulary()) {
-      FirstSample l = ShowWordUntilFirstSample(rig, word, {true, true});
+      FirstSample l = ShowWordUntilFirstSample(rig, word, {true});
       if (!l.ok || l.clipSeconds < 0.05) {
         ++silent;
         continue;
@@ -114,8 +113,6 @@ void BM_DeviceVoice_EveryVocabularyWord(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DeviceVoice_ShownWordToFirstSample)
-    ->Arg(0)
-    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

@@ -22,7 +22,6 @@ FirstSample ShowWordUntilFirstSample(test::SpeechRig& rig, const std::string& wo
   auto nextFrame = start;
   const auto giveUp = start + std::chrono::seconds(10);
   for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
-    if (pacing.pumpFirst) rig.web.Pump(rig.FrameCount());
     rig.Step();  // the frame whose pump sends the request, then the ones that wait for it
     if (l.answered == 0 && rig.web.requests[request]->IsDone()) {
       l.answered = std::chrono::duration<double>(Clock::now() - start).count();

@@ -19,9 +19,6 @@ struct FirstSample {
 
 struct Pacing {
   bool paced = true;  // frames 60 times a second, else back to back
-  // Pumps the web client before each frame's steps too, as a runtime that pumps at the
-  // start of the frame does: an answer seen there resumes its waiter in that frame.
-  bool pumpFirst = false;
 };
 
 // Steps frames until the word sounds (at most ten seconds), then plays it out of the mixer.

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "bench/common/decode_bench.h"
+#include "bench/speech/shown_word.h"
 #include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "tests/speech/speech_rig.h"
@@ -45,51 +46,6 @@ struct Endpoint {
   std::string error;
 };
 
-struct Latency {
-  bool ok = false;
-  double total = 0;     // seconds, shown word to first sample
-  double answered = 0;  // seconds, shown word to the answer seen
-  int frames = 0;
-};
-
-// Shows `word` on the display as an outcome of the word cycle would, then steps frames
-// (paced at 60 Hz, or back to back) until the mixer's output carries a non-zero sample.
-Latency ShowWordUntilFirstSample(SpeechRig& rig, const std::string& word, bool paced) {
-  keldrim::ITCmod& itc = rig.Itc();
-  itc.history.clear();  // keeps the history text the same size on every run
-  itc.i1 = 1;
-  itc.w1 = word;
-  std::array<float, 64 * keldrim::AudioClip::kChannels> block{};
-  Latency l;
-
-  const auto start = Clock::now();
-  itc.SetWords();
-  const std::size_t request = rig.web.requests.size() - 1;
-  auto nextFrame = start;
-  const auto giveUp = start + std::chrono::seconds(10);
-  for (; !l.ok && Clock::now() < giveUp; ++l.frames) {
-    rig.Step();  // the frame whose pump sends the request, then the ones that wait for it
-    if (l.answered == 0 && rig.web.requests[request]->IsDone()) {
-      l.answered = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    // The clip may open with a few zero samples: render through them at once.
-    while (!l.ok && rig.mixer.ActiveVoices() > 0) {
-      rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
-      for (float v : block) l.ok = l.ok || v != 0.0f;
-    }
-    if (l.ok) l.total = std::chrono::duration<double>(Clock::now() - start).count();
-    if (paced && !l.ok) {
-      nextFrame += std::chrono::duration_cast<Clock::duration>(kFrame);
-      std::this_thread::sleep_until(nextFrame);
-    }
-  }
-  // Plays the rest of the word out of the mixer before the next run.
-  while (rig.mixer.ActiveVoices() > 0) {
-    rig.mixer.Render(block.data(), block.size() / keldrim::AudioClip::kChannels);
-  }
-  return l;
-}
-
 Endpoint& Shared() {
   static Endpoint* e = [] {
     auto* made = new Endpoint;
@@ -103,7 +59,8 @@ Endpoint& Shared() {
     o.renderEachFrame = false;  // the bench renders itself, as fast as it can
     made->rig = std::make_unique<SpeechRig>(o);
     // Warm-up: makes the connection and has the server speak the word once.
-    if (!ShowWordUntilFirstSample(*made->rig, kWord, true).ok) made->error = "warm-up failed";
+    if (!keldrim::bench::ShowWordUntilFirstSample(*made->rig, kWord, {true}).ok)
+      made->error = "warm-up failed";
     return made;
   }();
   return *e;
@@ -115,22 +72,7 @@ void ShownWordToFirstSample(benchmark::State& state, bool paced) {
     state.SkipWithError(e.error.c_str());
     return;
   }
-  double frames = 0, answered = 0, after = 0;
-  for (auto _ : state) {
-    Latency l = ShowWordUntilFirstSample(*e.rig, kWord, paced);
-    if (!l.ok) {
-      state.SkipWithError("the word never sounded");
-      return;
-    }
-    state.SetIterationTime(l.total);
-    frames += l.frames;
-    answered += l.answered;
-    after += l.total - l.answered;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["frames"] = frames / n;
-  state.counters["answered_ms"] = 1e3 * answered / n;
-  state.counters["after_ms"] = 1e3 * after / n;
+  if (!keldrim::bench::TimeShownWord(state, *e.rig, kWord, {paced})) return;
   state.counters["connections"] = static_cast<double>(e.server.ConnectionsUsed());
 }
 
