@@ -71,19 +71,22 @@ LocalDateTime SecondsLater(const LocalDateTime& t, int seconds) {
 
 // The recording of on-period `p`: the recorder names it from the moment it began, the frame
 // the power-on record is stamped in, so its start reads as the period's date and time in
-// the culture, give or take a slow frame across a second.
-std::optional<std::string> RecordingOf(const PeriodSummary& p, RecordingFiles* files,
-                                       const Culture& culture) {
+// the culture, give or take a slow frame across a second. The nearest start wins; of
+// on-periods begun in the same second (the clock set back) the `rank`-th oldest gets the
+// `rank`-th oldest of their files.
+std::optional<std::string> RecordingOf(const PeriodSummary& p, std::size_t rank,
+                                       RecordingFiles* files, const Culture& culture) {
   if (!files || p.time.empty()) return std::nullopt;
-  std::vector<std::string> names = files->List();
-  // Oldest first, so that of two on-periods begun in one second the first gets the file
-  // without the clash suffix.
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    const std::optional<LocalDateTime> began = RecordingStart(*name);
-    if (!began) continue;
-    for (int d : {0, -1, 1, -2, 2}) {
+  std::vector<std::string> names = files->List();  // newest first
+  for (int d : {0, -1, 1, -2, 2}) {
+    std::size_t seen = 0;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      const std::optional<LocalDateTime> began = RecordingStart(*name);
+      if (!began) continue;
       const LocalDateTime t = SecondsLater(*began, d);
-      if (FormatDate(t, culture) == p.date && FormatTimeLong(t, culture) == p.time) return *name;
+      if (FormatDate(t, culture) == p.date && FormatTimeLong(t, culture) == p.time &&
+          seen++ == rank)
+        return *name;
     }
   }
   return std::nullopt;
@@ -147,7 +150,11 @@ class ArchiveBrowser : public Component {
     for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
     detailText->SetText(lines);
     if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
-    recording_ = RecordingOf(p, Svc().recordings, Svc().culture);
+    // Older on-periods stamped with the same moment come after this one in the list.
+    const auto same = std::count_if(
+        periods_.begin() + static_cast<std::ptrdiff_t>(at) + 1, periods_.end(),
+        [&p](const PeriodSummary& q) { return q.date == p.date && q.time == p.time; });
+    recording_ = RecordingOf(p, static_cast<std::size_t>(same), Svc().recordings, Svc().culture);
     recordingKey->SetShown(recording_.has_value());
     listView->Hide();
     detailView->Show();
