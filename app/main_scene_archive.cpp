@@ -1,13 +1,17 @@
 // The archive browser: on-periods newest first, each opened to its words with their times,
-// and export of one on-period or all of them into the documents folder.
+// its recording when one was made, and export of one on-period or all of them into the
+// documents folder.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/archive_export.h"
 #include "app/main_scene_parts.h"
+#include "app/recording_view.h"
 #include "app/skin.h"
+#include "companions/recorder.h"
 
 namespace keldrim {
 
@@ -49,11 +53,51 @@ std::string DetailLine(const ArchiveRecord& r) {
   return r.text;
 }
 
+LocalDateTime SecondsLater(const LocalDateTime& t, int seconds) {
+  using namespace std::chrono;
+  const sys_days day{year{t.year} / t.month / t.day};
+  const sys_seconds at =
+      day + hours{t.hour} + minutes{t.minute} + std::chrono::seconds{t.second + seconds};
+  const sys_days newDay = floor<days>(at);
+  const year_month_day ymd{newDay};
+  const hh_mm_ss hms{at - newDay};
+  return {static_cast<int>(ymd.year()),
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())),
+          static_cast<int>(hms.hours().count()),
+          static_cast<int>(hms.minutes().count()),
+          static_cast<int>(hms.seconds().count())};
+}
+
+// The recording of on-period `p`: the recorder names it from the moment it began, the frame
+// the power-on record is stamped in, so its start reads as the period's date and time in
+// the culture, give or take a slow frame across a second. The nearest start wins; of
+// on-periods begun in the same second (the clock set back) the `rank`-th oldest gets the
+// `rank`-th oldest of their files.
+std::optional<std::string> RecordingOf(const PeriodSummary& p, std::size_t rank,
+                                       RecordingFiles* files, const Culture& culture) {
+  if (!files || p.time.empty()) return std::nullopt;
+  std::vector<std::string> names = files->List();  // newest first
+  for (int d : {0, -1, 1, -2, 2}) {
+    std::size_t seen = 0;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      const std::optional<LocalDateTime> began = RecordingStart(*name);
+      if (!began) continue;
+      const LocalDateTime t = SecondsLater(*began, d);
+      if (FormatDate(t, culture) == p.date && FormatTimeLong(t, culture) == p.time &&
+          seen++ == rank)
+        return *name;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // The browser's state and actions; the panel's keys call it.
 class ArchiveBrowser : public Component {
  public:
+  Element* device = nullptr;  // where the recording view opens
   Element* panel = nullptr;
   Element* listView = nullptr;
   Element* detailView = nullptr;
@@ -63,6 +107,7 @@ class ArchiveBrowser : public Component {
   Label* detailHead = nullptr;
   Label* detailText = nullptr;
   Label* status = nullptr;
+  Button* recordingKey = nullptr;
 
   void Open() {
     panel->Show();
@@ -105,8 +150,17 @@ class ArchiveBrowser : public Component {
     for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
     detailText->SetText(lines);
     if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
+    // Older on-periods stamped with the same moment come after this one in the list.
+    const auto same = std::count_if(
+        periods_.begin() + static_cast<std::ptrdiff_t>(at) + 1, periods_.end(),
+        [&p](const PeriodSummary& q) { return q.date == p.date && q.time == p.time; });
+    recording_ = RecordingOf(p, static_cast<std::size_t>(same), Svc().recordings, Svc().culture);
+    recordingKey->SetShown(recording_.has_value());
     listView->Hide();
     detailView->Show();
+  }
+  void OpenRecording() {
+    if (recording_) ShowRecording(*device, *recording_);
   }
   void Export(ExportFormat format) {
     std::string error;
@@ -119,12 +173,14 @@ class ArchiveBrowser : public Component {
   int page_ = 0;
   std::vector<PeriodSummary> periods_;
   std::optional<std::int64_t> open_;
+  std::optional<std::string> recording_;  // of the open on-period
 };
 
 void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   MenuController1* m = &p.menu;
   auto& holder = p.device.AddChild<Element>("archiveBrowser");
   ArchiveBrowser* b = &holder.AddComponent<ArchiveBrowser>();
+  b->device = &p.device;
   AddKey(moreMenu, "moreArchive", "ARCHIVE", key, DialogKey()).onClick = [m, b] {
     if (m->isMore) m->ClickedMore();
     b->Open();
@@ -179,6 +235,9 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   AddKey(detail, "archiveBack", "BACK", {30, 240, 200, 80}, DialogKey()).onClick = [b] {
     b->ShowList();
   };
+  b->recordingKey =
+      &AddKey(detail, "archiveRecording", "RECORDING", {250, 240, 300, 80}, DialogKey());
+  b->recordingKey->onClick = [b] { b->OpenRecording(); };
 
   const float third = (w - 60 - 40) / 3;
   struct Format {

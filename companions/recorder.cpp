@@ -1,5 +1,6 @@
 #include "companions/recorder.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "platform/services/log.h"
@@ -12,7 +13,35 @@ bool IsWordRecord(const std::string& record) {
          record.find("***SYSTEM OFF***") == std::string::npos;
 }
 
+constexpr std::string_view kPrefix = "recording-";
+
 }  // namespace
+
+std::string RecordingStem(const LocalDateTime& t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "recording-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return name;
+}
+
+std::optional<LocalDateTime> RecordingStart(std::string_view name) {
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view stamp = name.substr(kPrefix.size());
+  // YYYY-MM-DD-HHMMSS, then the end, a clash suffix or the extension.
+  if (stamp.size() < 17 || (stamp.size() > 17 && stamp[17] != '-' && stamp[17] != '.'))
+    return std::nullopt;
+  auto field = [stamp](std::size_t at, std::size_t size, int& out) {
+    const char* end = stamp.data() + at + size;
+    auto [ptr, ec] = std::from_chars(stamp.data() + at, end, out);
+    return ec == std::errc() && ptr == end;
+  };
+  LocalDateTime t;
+  if (stamp[4] != '-' || stamp[7] != '-' || stamp[10] != '-' || !field(0, 4, t.year) ||
+      !field(5, 2, t.month) || !field(8, 2, t.day) || !field(11, 2, t.hour) ||
+      !field(13, 2, t.minute) || !field(15, 2, t.second))
+    return std::nullopt;
+  return t;
+}
 
 Recorder::~Recorder() {
   End();
@@ -148,12 +177,6 @@ void Recorder::NoteWords() {
   ++markers_;
 }
 
-std::string Recorder::NewName() {
-  const LocalDateTime t = Svc().clock->Now();
-  char name[64];
-  std::snprintf(name, sizeof name, "recording-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
-  return name;
-}
+std::string Recorder::NewName() { return RecordingStem(Svc().clock->Now()); }
 
 }  // namespace keldrim

@@ -6,15 +6,24 @@
 // device REC says so and stays off.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "companions/recording_pump.h"
 #include "core/itc_mod.h"
 #include "platform/elements/audio_source.h"
 #include "platform/runtime/component.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
+
+// "recording-YYYY-MM-DD-HHMMSS": a recording's name from the moment it began.
+std::string RecordingStem(const LocalDateTime& began);
+// When the recording `name` (a stem, perhaps with a clash suffix and an extension) began;
+// nothing for a name of another shape.
+std::optional<LocalDateTime> RecordingStart(std::string_view name);
 
 class Recorder : public Component {
  public:
@@ -37,6 +46,7 @@ class Recorder : public Component {
   Element* noDevice = nullptr;  // the key's mark: REC was refused for want of a device
 
   bool Recording() const { return pump_ != nullptr; }
+  bool Completing() const { return !closing_.empty(); }  // files still being completed
   std::size_t Markers() const { return markers_; }
 
  private:

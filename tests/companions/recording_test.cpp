@@ -289,6 +289,61 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   EXPECT_EQ(player.PlayCount(), 1);
 }
 
+// An on-period that was recorded opens its recording from its page in the archive browser,
+// with its words on the wave; one that was not shows no key for it.
+TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
+  TempDir dir;
+  RecordingRun run(dir.Path());
+  auto press = [&run](std::string_view name) {
+    Tap(run.runtime, run.driver, Named(run.scene(), name));
+  };
+  auto powerOnAndShow = [&run](std::size_t words) {
+    run.itc().ClickedStart();
+    while (!run.itc().isStarted) run.Step();
+    // The recorder may name its file a frame after the power-on record is stamped, when
+    // the clock has moved on a second.
+    LocalDateTime later = run.clock.Now();
+    ++later.second;
+    run.clock.Set(later);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 60 * 300 && shown.size() < words; ++i)
+      if (run.Step()) shown.push_back(run.itc().currentWord);
+    run.itc().ClickedStart();  // off
+    for (int i = 0; i < 240; ++i) run.Step();
+    return shown;
+  };
+  run.recorder().ClickedRec();
+  const std::vector<std::string> recorded = powerOnAndShow(2);
+  ASSERT_EQ(recorded.size(), 2u);
+  run.recorder().ClickedRec();  // disarmed: the next on-period is not recorded
+  run.clock.Set({2026, 12, 24, 1, 40, 0});
+  ASSERT_EQ(powerOnAndShow(1).size(), 1u);
+  const auto since = std::chrono::steady_clock::now();
+  while (run.recorder().Completing() && std::chrono::steady_clock::now() - since < 20s) {
+    std::this_thread::sleep_for(2ms);
+    run.Step();
+  }
+  ASSERT_FALSE(run.recorder().Completing());
+  ASSERT_EQ(run.recordings.List().size(), 1u);
+
+  press("moreBtn");
+  press("moreArchive");
+  press("archiveRow0");  // the later on-period
+  ASSERT_TRUE(Named(run.scene(), "archiveDetail").IsShown());
+  EXPECT_FALSE(Named(run.scene(), "archiveRecording").IsShown());
+  press("archiveBack");
+  press("archiveRow1");
+  ASSERT_TRUE(Named(run.scene(), "archiveRecording").IsShown());
+  press("archiveRecording");
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  EXPECT_TRUE(wave.IsShown());
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingTitle")).Text(),
+            run.recordings.List()[0]);
+  ASSERT_EQ(wave.Markers().size(), recorded.size());
+  for (std::size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(wave.Markers()[i].label, recorded[i]);
+  EXPECT_FALSE(wave.Highs().empty());
+}
+
 // The SDL backend draws the wave's columns to their peaks and each marker's line where the
 // element reports it, so a press lands on what the user sees.
 TEST(RecordingView, TheBackendDrawsTheWaveAndTheMarkers) {
