@@ -14,13 +14,17 @@ constexpr std::string_view kWetMix = "WetMix";
 constexpr std::string_view kEchoDelay = "EchoDelay";
 constexpr std::string_view kEchoDecay = "EchoDecay";
 constexpr float kMaxDecay = 0.95f;  // keeps the feedback loop from ringing for ever
+// What the delay line keeps: less than this (-120 dB) is flushed to silence, so a decayed
+// tail ends in true zeros and the line never runs on denormals.
+constexpr float kInaudible = 1e-6f;
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 }  // namespace
 
 AudioMixerCore::AudioMixerCore()
-    : delayLine_(static_cast<std::size_t>(kMaxEchoDelaySeconds * kRate + 1) * kChannels, 0.0f) {
+    : delayLine_(static_cast<std::size_t>(kMaxEchoDelaySeconds * kRate + 1) * kChannels, 0.0f),
+      silentFrames_(delayLine_.size() / kChannels) {
   SetParameter(kEchoDelay, echoDelaySeconds_);
 }
 
@@ -131,10 +135,16 @@ std::size_t AudioMixerCore::ActiveVoices() const {
   return count;
 }
 
+std::size_t AudioMixerCore::EchoFramesRun() const {
+  std::lock_guard lock(mutex_);
+  return echoFramesRun_;
+}
+
 void AudioMixerCore::Render(float* out, std::size_t frames) {
   if (!out || frames == 0) return;
   std::memset(out, 0, frames * kChannels * sizeof(float));
   std::lock_guard lock(mutex_);
+  bool sounding = false;
   for (auto& [id, source] : sources_) {
     if (source.volume <= 0) {
       // Silent sources still move on, so a muted word does not resume later.
@@ -152,9 +162,15 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
       for (Voice& v : source.oneShots) skip(v);
       continue;
     }
+    sounding = sounding || !source.main.Finished() ||
+               std::any_of(source.oneShots.begin(), source.oneShots.end(),
+                           [](const Voice& v) { return !v.Finished(); });
     MixVoice(source.main, source.volume, out, frames);
     for (Voice& v : source.oneShots) MixVoice(v, source.volume * v.scale, out, frames);
   }
+  // Silence in and a silent line out: the block stays silent and the line, all zeros, reads
+  // the same from wherever it stands.
+  if (!sounding && silentFrames_ >= delayLine_.size() / kChannels) return;
   ApplyEcho(out, frames);
 }
 
@@ -178,24 +194,29 @@ void AudioMixerCore::MixVoice(Voice& voice, float gain, float* out, std::size_t 
 }
 
 void AudioMixerCore::ApplyEcho(float* out, std::size_t frames) {
-  // A feedback delay line on the whole mix: it runs whether or not anything plays, so the
-  // echo of a word rings on after the word has ended.
+  // A feedback delay line on the whole mix: it runs on after the voices have ended, so the
+  // echo of a word rings on until it has decayed to silence.
   const std::size_t capacity = delayLine_.size() / kChannels;
   const float wet = wetMix_;
   const float decay = echoDecay_;
+  std::size_t sinceSound = silentFrames_;  // zero frames written in a row
   for (std::size_t f = 0; f < frames; ++f) {
+    bool silent = true;
     std::size_t read = (writeFrame_ + capacity - delayFrames_) % capacity;
     for (int c = 0; c < kChannels; ++c) {
       float dry = out[f * kChannels + c];
       float delayed = delayLine_[read * kChannels + c];
       float feed = dry + delayed * decay;
-      // Flush what has decayed below hearing, so the line never runs on denormals.
-      if (std::fabs(feed) < 1e-12f) feed = 0;
+      if (std::fabs(feed) < kInaudible) feed = 0;
+      silent = silent && feed == 0;
       delayLine_[writeFrame_ * kChannels + c] = feed;
       out[f * kChannels + c] = std::clamp(dry + wet * delayed, -1.0f, 1.0f);
     }
     writeFrame_ = (writeFrame_ + 1) % capacity;
+    sinceSound = silent ? std::min(sinceSound + 1, capacity) : 0;
   }
+  silentFrames_ = sinceSound;
+  echoFramesRun_ += frames;
 }
 
 void AudioMixerCore::ReapLocked() {

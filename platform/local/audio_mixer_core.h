@@ -50,6 +50,9 @@ class AudioMixerCore final : public AudioOutput {
 
   // Voices currently sounding over all sources (for tests and diagnostics).
   std::size_t ActiveVoices() const;
+  // Frames the echo's delay line has processed so far (for tests and diagnostics): it
+  // stands still while nothing sounds and the line holds only silence.
+  std::size_t EchoFramesRun() const;
 
  private:
   struct Voice {
@@ -85,6 +88,10 @@ class AudioMixerCore final : public AudioOutput {
   std::vector<float> delayLine_;
   std::size_t delayFrames_ = 0;  // current delay in frames
   std::size_t writeFrame_ = 0;   // next frame of the line to write
+  // Frames written in a row with nothing but zeros, up to the line's capacity; at capacity
+  // the whole line is silent, so it may stand still without changing what it plays later.
+  std::size_t silentFrames_ = 0;
+  std::size_t echoFramesRun_ = 0;
 };
 
 }  // namespace keldrim

@@ -44,9 +44,12 @@ Element* Scene::Find(std::string_view name) const {
 }
 
 std::vector<AnimationPlayer*> Scene::AnimationPlayers() const {
-  std::vector<AnimationPlayer*> players;
-  CollectPlayers(*root_, players);
-  return players;
+  if (playersStale_) {
+    players_.clear();
+    CollectPlayers(*root_, players_);
+    playersStale_ = false;
+  }
+  return players_;
 }
 
 void Scene::SetFocus(Element* element) {

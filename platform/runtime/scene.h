@@ -83,6 +83,10 @@ class Scene {
   std::uint64_t changes_ = 0;  // before root_: the root's construction counts as one
   std::unique_ptr<Element> root_;
   bool dirty_ = true;
+  // The players in tree order, collected again after an element joins the tree (elements
+  // never leave it): the runtime asks every frame.
+  mutable std::vector<AnimationPlayer*> players_;
+  mutable bool playersStale_ = true;
   bool started_ = false;
   std::size_t startedCount_ = 0;  // components in order_ whose OnSceneStart has run
   Element* focused_ = nullptr;

@@ -190,6 +190,18 @@ TEST(RuntimeTest, AnimationPlayersAdvanceOnScaledTime) {
   EXPECT_FALSE(player->IsRunning());
   EXPECT_FLOAT_EQ(plate->Rect().y, 100);
   EXPECT_FLOAT_EQ(plate->GetColor().a, 0);
+
+  // A player that joins the running scene deep in the tree advances from then on.
+  Image& late = plate->AddChild<Image>("late");
+  AnimationPlayer& second = late.AddChild<AnimationPlayer>("anim2");
+  AnimClip drop;
+  drop.tracks.push_back({&late, AnimProperty::PositionY, {{0, 0}, {1, 100}}});
+  second.AddState("Drop", std::move(drop));
+  second.MapTrigger("Drop", "Drop");
+  second.SetTrigger("Drop");
+  rig.driver.Step(30);
+  EXPECT_NEAR(late.Rect().y, 50, 1e-3);
+  EXPECT_FLOAT_EQ(plate->Rect().y, 100);
 }
 
 }  // namespace

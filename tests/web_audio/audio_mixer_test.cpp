@@ -169,6 +169,41 @@ TEST(AudioMixerCore, EchoRepeatsAfterTheDelayAndRingsOnAfterTheClipEnded) {
   EXPECT_LT(lastAbove(1e-5f), 4.0);
 }
 
+// Once the tail has died out, silence costs the delay line nothing, and the next voice
+// echoes exactly as it would in a mixer that never sounded.
+TEST(AudioMixerCore, DecayedEchoStandsStillThroughSilenceAndResumesUnchanged) {
+  auto configure = [](AudioMixerCore& mixer) {
+    mixer.SetParameter("WetMix", 0.5f);
+    mixer.SetParameter("EchoDecay", 0.9f);
+    return mixer.CreateSource();
+  };
+  AudioMixerCore fresh;
+  SourceId freshSource = configure(fresh);
+  EXPECT_EQ(CountAbove(Render(fresh, 1.0), 0), 0u);
+  EXPECT_EQ(fresh.EchoFramesRun(), 0u);  // nothing has sounded yet
+
+  AudioMixerCore mixer;
+  SourceId source = configure(mixer);
+  mixer.PlayOneShot(source, Constant(0.1, 0.4f), 1.0f);
+  std::vector<float> tail = Render(mixer, 40.0, 441);  // 0.9 per 0.25 s: dead within 35 s
+  EXPECT_GT(std::fabs(At(tail, 10.05)), 1e-4f);        // the line ran on after the clip
+  const std::size_t ranForTail = mixer.EchoFramesRun();
+  EXPECT_GT(ranForTail, Frames(30.0));
+  EXPECT_LT(ranForTail, Frames(40.0));
+
+  EXPECT_EQ(CountAbove(Render(mixer, 60.0, 1024), 0), 0u);  // a minute of silence
+  EXPECT_EQ(mixer.EchoFramesRun(), ranForTail);
+
+  ClipPtr word = Constant(0.3, 0.25f);
+  fresh.PlayOneShot(freshSource, word, 1.0f);
+  mixer.PlayOneShot(source, word, 1.0f);
+  std::vector<float> expected = Render(fresh, 3.0, 700);
+  std::vector<float> out = Render(mixer, 3.0, 700);
+  EXPECT_EQ(out, expected);
+  EXPECT_FLOAT_EQ(At(out, 0.28), 0.25f * 1.5f);  // dry and the first repeat
+  EXPECT_GT(mixer.EchoFramesRun(), ranForTail + Frames(2.9));
+}
+
 TEST(AudioMixerCore, EchoFollowsItsParametersLive) {
   AudioMixerCore mixer;
   mixer.SetParameter("WetMix", 1.0f);
