@@ -4,13 +4,6 @@
 
 namespace keldrim {
 
-std::filesystem::path ExecutableDir() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return {};
-  return exe.parent_path();
-}
-
 std::filesystem::path AppDataDirFor(const std::filesystem::path& exeDir) {
   if (exeDir.empty()) return {};
   std::error_code ec;

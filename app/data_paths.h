@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/modules/module.h"  // ExecutableDir
+
 namespace keldrim {
 
-// The folder of the running executable (empty when it cannot be read).
-std::filesystem::path ExecutableDir();
 // The app's data folder for a binary in `exeDir`: `exeDir`/../share/keldrim-itc when it
 // exists, else `exeDir`/data (the build tree), else empty.
 std::filesystem::path AppDataDirFor(const std::filesystem::path& exeDir);

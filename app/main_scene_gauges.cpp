@@ -97,20 +97,13 @@ void BuildBattery(Element& lcd, Battery& battery) {
 
 void BuildMic(Element& strip, Mic& mic) {
   const Box key{kMicX, kStripY + 8, kMicW, kStripH - 16};
-  KeyStyle off = Key();
-  off.fontSize = 24;
-  KeyStyle on = KeyLit();
-  on.fontSize = 24;
   Mic* m = &mic;
-  Button& offKey = AddKey(strip, "micOff", "MIC", key, off);
-  offKey.onClick = [m] { m->ClickedMic(); };
-  Button& onKey = AddKey(strip, "micStart", "MIC", key, on);
-  onKey.onClick = [m] { m->ClickedMic(); };
+  KeyFaces faces =
+      AddKeyFaces(strip, "micOff", "micStart", "MIC", key, 24, [m] { m->ClickedMic(); });
   // The on face carries a live light.
-  AddCircle(onKey, "micLive", {kMicW - 14, kStripH - 30}, 6, kLampRed);
-  onKey.Hide();
-  mic.micOff = &offKey;
-  mic.micStart = &onKey;
+  AddCircle(faces.on, "micLive", {kMicW - 14, kStripH - 30}, 6, kLampRed);
+  mic.micOff = &faces.off;
+  mic.micStart = &faces.on;
   mic.mic = &strip.AddChild<AudioSource>("mic");
   mic.mic->loop = true;
   mic.mic->SetVolume(1);

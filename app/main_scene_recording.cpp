@@ -12,13 +12,10 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   Recorder& recorder = strip.AddComponent<Recorder>();
   recorder.itc = &p.itc;
   recorder.monitor = &monitor;
-  KeyStyle off = Key();
-  off.fontSize = 22;
-  KeyStyle on = KeyLit();
-  on.fontSize = 22;
   Recorder* r = &recorder;
-  Button& offKey = AddKey(strip, "recOff", "REC", key, off);
-  offKey.onClick = [r] { r->ClickedRec(); };
+  KeyFaces faces = AddKeyFaces(strip, "recOff", "recOn", "REC", key, 22, [r] { r->ClickedRec(); });
+  Button& offKey = faces.off;
+  Button& onKey = faces.on;
   // Refused for want of a capture device: "NO MIC" above the key until REC starts.
   TextStyle mark;
   mark.size = 15;
@@ -26,13 +23,10 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   mark.color = kLampRed;
   Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, key.h + 2, key.w, 18}, mark);
   noDevice.Hide();
-  Button& onKey = AddKey(strip, "recOn", "REC", key, on);
-  onKey.onClick = [r] { r->ClickedRec(); };
   // Armed: a ring; writing: the ring filled.
   AddRing(onKey, "recArmed", {key.w - 14, key.h - 14}, 6, 2, kLampRed);
   Image& live = AddCircle(onKey, "recLive", {key.w - 14, key.h - 14}, 6, kLampRed);
   live.Hide();
-  onKey.Hide();
   recorder.recOff = &offKey;
   recorder.recOn = &onKey;
   recorder.recLive = &live;

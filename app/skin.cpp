@@ -109,6 +109,21 @@ Button& AddKey(Element& parent, std::string name, std::string legend, Box box,
   return key;
 }
 
+KeyFaces AddKeyFaces(Element& parent, const std::string& offName, const std::string& onName,
+                     const std::string& legend, Box box, float fontSize,
+                     const std::function<void()>& onClick) {
+  KeyStyle off = Key();
+  off.fontSize = fontSize;
+  KeyStyle on = KeyLit();
+  on.fontSize = fontSize;
+  Button& offKey = AddKey(parent, offName, legend, box, off);
+  offKey.onClick = onClick;
+  Button& onKey = AddKey(parent, onName, legend, box, on);
+  onKey.onClick = onClick;
+  onKey.Hide();
+  return {offKey, onKey};
+}
+
 Image& AddLamp(Element& parent, std::string name, Vec2 centre, float radius, Color lit) {
   // Socket: a dark bezel ring around unlit glass of the lamp's own tint.
   auto& socket = AddCircle(parent, name + "Socket", centre, radius + 9, Color::Rgb(14, 15, 17));

@@ -2,6 +2,7 @@
 // The device look: palette, sizes and builders for the recurring parts of the panel
 // (keys with a legend, lamps in sockets, LEDs, overlay panels). Everything is drawn
 // from flat shapes; depth comes from stacked translucent layers.
+#include <functional>
 #include <string>
 
 #include "platform/elements/button.h"
@@ -95,6 +96,15 @@ KeyStyle DangerKey();  // destructive confirmation
 // A key: a rounded button with a sheen and a centred legend (child "<name>Label").
 Button& AddKey(Element& parent, std::string name, std::string legend, Box box,
                const KeyStyle& style);
+// A key of two faces in one place, the lit one hidden: what a switch shows off and on.
+// Both faces call `onClick`.
+struct KeyFaces {
+  Button& off;
+  Button& on;
+};
+KeyFaces AddKeyFaces(Element& parent, const std::string& offName, const std::string& onName,
+                     const std::string& legend, Box box, float fontSize,
+                     const std::function<void()>& onClick);
 
 // A round lamp in its socket. The socket (sibling "<name>Socket", drawn first) stays when
 // the lamp is hidden, so a dark lamp still looks fitted. Returns the lamp: shown = lit.

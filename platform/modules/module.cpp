@@ -11,14 +11,14 @@ namespace {
 // the binary; an installed binary finds them under the library folder.
 constexpr const char* kRelativeDirs[] = {KELDRIM_MODULE_DIRS};
 
-std::filesystem::path ExecutableFolder() {
+}  // namespace
+
+std::filesystem::path ExecutableDir() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return {};
   return exe.parent_path();
 }
-
-}  // namespace
 
 std::unique_ptr<LoadedModule> LoadedModule::OpenFile(const std::filesystem::path& file,
                                                      std::string* error) {
@@ -61,6 +61,6 @@ std::vector<std::filesystem::path> ModuleDirsFor(const std::filesystem::path& ex
   return dirs;
 }
 
-std::vector<std::filesystem::path> ModuleDirs() { return ModuleDirsFor(ExecutableFolder()); }
+std::vector<std::filesystem::path> ModuleDirs() { return ModuleDirsFor(ExecutableDir()); }
 
 }  // namespace keldrim

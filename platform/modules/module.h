@@ -40,6 +40,8 @@ class LoadedModule {
   std::filesystem::path file_;
 };
 
+// The folder of the running executable (empty when it cannot be read).
+std::filesystem::path ExecutableDir();
 // The folders searched for modules, given the executable's folder: each compiled-in
 // relative folder under it, in order. Empty when `exeDir` is.
 std::vector<std::filesystem::path> ModuleDirsFor(const std::filesystem::path& exeDir);

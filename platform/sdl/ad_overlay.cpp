@@ -7,6 +7,7 @@
 
 #include "platform/elements/label.h"
 #include "platform/runtime/scene.h"
+#include "platform/sdl/render_target.h"
 #include "platform/sdl/text_layout.h"
 
 namespace keldrim {
@@ -112,16 +113,8 @@ void AdOverlay::BeginPart(const SDL_Rect& rect) { parts_.push_back({rect, {}, nu
 
 void AdOverlay::Render(Part& part) {
   if (part.rect.w <= 0 || part.rect.h <= 0) return;
-  // The window's own pixel format, so that the copy gives the pixels a direct draw would.
-  Uint32 format = SDL_PIXELFORMAT_RGB888;
-  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
-    const Uint32 f = SDL_GetWindowPixelFormat(window);
-    if (f != SDL_PIXELFORMAT_UNKNOWN) format = f;
-  }
-  part.texture =
-      SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, part.rect.w, part.rect.h);
+  part.texture = CreateTargetTexture(renderer_, part.rect.w, part.rect.h);
   if (!part.texture) return;
-  SDL_SetTextureBlendMode(part.texture, SDL_BLENDMODE_NONE);
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
   SDL_SetRenderTarget(renderer_, part.texture);
   Replay(part, -part.rect.x, -part.rect.y);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/sdl/rasteriser.h"
+#include "platform/sdl/render_target.h"
 
 namespace keldrim {
 
@@ -27,14 +28,7 @@ bool Compositor::EnsureFrameTexture(const CanvasView& view) {
   frameValid_ = false;
   frameW_ = w;
   frameH_ = h;
-  // The window's own pixel format, so that blending gives the pixels it would on screen.
-  Uint32 format = SDL_PIXELFORMAT_RGB888;
-  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
-    Uint32 f = SDL_GetWindowPixelFormat(window);
-    if (f != SDL_PIXELFORMAT_UNKNOWN) format = f;
-  }
-  frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+  frame_ = CreateTargetTexture(renderer_, w, h);
   return frame_ != nullptr;
 }
 
