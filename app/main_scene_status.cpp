@@ -43,12 +43,16 @@ class TopScreenLive final : public Component {
     sweep_ += DeltaTime() / kSweepSeconds;
     const float phase = sweep_ - std::floor(sweep_);
     const float t = phase < 0.5f ? phase * 2 : 2 - phase * 2;  // there and back
+    // An LCD segment jumps from cell to cell; it also keeps the panel from being
+    // repainted every frame while the receiver scans.
+    const float cell = std::round(t * kCells) / kCells;
     const float room = track_.Rect().w - blip_.Rect().w;
-    blip_.SetPosition(track_.Rect().x + room * t, blip_.Rect().y);
+    blip_.SetPosition(track_.Rect().x + room * cell, blip_.Rect().y);
   }
 
  private:
   static constexpr float kSweepSeconds = 2;
+  static constexpr float kCells = 12;  // steps each way
   const ITCmod& itc_;
   Element& panel_;
   Element& track_;

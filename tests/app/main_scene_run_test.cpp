@@ -144,10 +144,17 @@ TEST_F(MainSceneRun, LivePartsReadTheReceiverAndTheLinkWithoutChangingThem) {
   ASSERT_TRUE(driver.RunUntil([&] { return c.isScan; }, 10));
   driver.Step();
   EXPECT_TRUE(blip.IsShownSelf());
+  // Sweeping in LCD cells: it moves, but not on every frame (each move is a repaint).
   const float x = blip.Rect().x;
-  driver.RunFor(0.5);
-  if (c.isScan) {
-    EXPECT_NE(blip.Rect().x, x);  // sweeping
+  int frames = 0, moves = 0;
+  for (float last = x; frames < 30 && c.isScan; ++frames) {
+    driver.Step();
+    if (blip.Rect().x != last) ++moves;
+    last = blip.Rect().x;
+  }
+  if (frames == 30) {
+    EXPECT_NE(blip.Rect().x, x);
+    EXPECT_LE(moves, 8);  // 12 cells a second at most: 6 in half a second, and a margin
   }
 
   // The first spoken word fails without a network: the mark shows.
