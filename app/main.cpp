@@ -18,7 +18,7 @@
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/curl/lazy_web_client.h"
-#include "platform/espeak/espeak_synthesizer.h"
+#include "platform/espeak/lazy_espeak_synthesizer.h"
 #include "platform/icu/culture_module.h"
 #include "platform/icu/culture_names.h"
 #include "platform/inih/ini_settings_file.h"
@@ -38,7 +38,7 @@
 #include "platform/sdl/sdl_shell.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "platform/sndfile/sndfile_recordings.h"
+#include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -122,7 +122,7 @@ int RunApp(keldrim::AppSettings settings) {
   CurlWebSettings webSettings;
   webSettings.caFile = settings.caFile;
   LazyWebClient online(webSettings);
-  EspeakSynthesizer deviceVoice;
+  LazyEspeakSynthesizer deviceVoice;  // espeak-ng loaded when the device voice is chosen
   VoiceWebClient voiceWeb(online, &deviceVoice);
   voiceWeb.SetVoice(settings.voice);
   user.applyVoice = [&voiceWeb](VoiceKind voice) { voiceWeb.SetVoice(voice); };
@@ -135,8 +135,8 @@ int RunApp(keldrim::AppSettings settings) {
   // Silent (dummy driver) rather than failing when there is no sound card; opened once
   // the window shows, so that starting audio does not delay the first frame.
   backend->AfterFirstPresent([&device] { device.Open(); });
-  SdlMicrophone microphone;  // ends its captures before the device goes
-  SndfileRecordings recordings(dataDir / "recordings");
+  SdlMicrophone microphone;                           // ends its captures before the device goes
+  LazyRecordings recordings(dataDir / "recordings");  // libsndfile loaded at the first REC
   SdlBattery battery;
   SdlShell shell;
 

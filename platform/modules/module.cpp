@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <map>
+#include <mutex>
 #include <system_error>
 
 namespace keldrim {
@@ -53,6 +55,20 @@ std::unique_ptr<LoadedModule> LoadedModule::Open(std::string_view name, std::str
 LoadedModule::~LoadedModule() { dlclose(handle_); }
 
 void* LoadedModule::Symbol(const char* name) const { return dlsym(handle_, name); }
+
+LoadedModule* OpenKeptModule(std::string_view name, const std::filesystem::path& file,
+                             std::string* error) {
+  // Never destroyed: a module kept must outlive every static destructor too.
+  static auto* lock = new std::mutex;
+  static auto* kept = new std::map<std::string, LoadedModule*>;  // by name or by file
+  const std::string key = file.empty() ? std::string(name) : file.string();
+  std::lock_guard guard(*lock);
+  if (auto it = kept->find(key); it != kept->end()) return it->second;
+  std::unique_ptr<LoadedModule> module =
+      file.empty() ? LoadedModule::Open(name, error) : LoadedModule::OpenFile(file, error);
+  if (!module) return nullptr;
+  return kept->emplace(key, module.release()).first->second;
+}
 
 std::vector<std::filesystem::path> ModuleDirsFor(const std::filesystem::path& exeDir) {
   std::vector<std::filesystem::path> dirs;

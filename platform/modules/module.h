@@ -40,6 +40,13 @@ class LoadedModule {
   std::filesystem::path file_;
 };
 
+// Loads a module for the rest of the process: for a backend whose library keeps threads
+// or state of its own that must not lose their code. Loaded once per file and never
+// unloaded; safe from any thread. `file` empty: Open(name), else OpenFile(file). Null and
+// *error set when it cannot be loaded; the next call tries again.
+LoadedModule* OpenKeptModule(std::string_view name, const std::filesystem::path& file,
+                             std::string* error);
+
 // The folder of the running executable (empty when it cannot be read).
 std::filesystem::path ExecutableDir();
 // The folders searched for modules, given the executable's folder: each compiled-in

@@ -12,14 +12,13 @@
 #include <system_error>
 
 #include "platform/services/log.h"
+#include "platform/sndfile/recording_folder.h"
 
 namespace keldrim {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-constexpr char kExtension[] = ".wav";
 
 std::string MarkersText(const std::string& audioName, int rate,
                         const std::vector<RecordingMarker>& markers) {
@@ -186,18 +185,12 @@ std::vector<RecordingMarker> ReadMarkers(const fs::path& file, int rate) {
 
 }  // namespace
 
-fs::path MarkersFileFor(const fs::path& recording) {
-  fs::path p = recording;
-  p.replace_extension(".json");
-  return p;
-}
-
 std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& stem, int rate) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  fs::path path = folder_ / (stem + kExtension);
+  fs::path path = folder_ / (stem + kRecordingExtension);
   for (int n = 2; fs::exists(path, ec); ++n)
-    path = folder_ / (stem + "-" + std::to_string(n) + kExtension);
+    path = folder_ / (stem + "-" + std::to_string(n) + kRecordingExtension);
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
@@ -211,20 +204,7 @@ std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& st
   return std::make_unique<SndfileWriter>(file, path, rate);
 }
 
-std::vector<std::string> SndfileRecordings::List() {
-  std::vector<std::pair<fs::file_time_type, std::string>> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != kExtension) continue;
-    found.emplace_back(it->last_write_time(ec), it->path().filename().string());
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
-  });
-  std::vector<std::string> names;
-  for (auto& f : found) names.push_back(std::move(f.second));
-  return names;
-}
+std::vector<std::string> SndfileRecordings::List() { return ListRecordings(folder_); }
 
 std::optional<Recording> SndfileRecordings::Read(const std::string& name) {
   const fs::path path = folder_ / name;

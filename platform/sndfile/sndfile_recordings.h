@@ -4,9 +4,11 @@
 // even when the process dies, and it carries cue points. Beside each `NAME.wav` its markers
 // are `NAME.json`, rewritten whole through a temporary file and a rename on every marker, so
 // it is always a complete JSON document. Free of libsndfile's own headers.
+// The app loads this through a module (lazy_recordings.h); tests link it directly.
 #include <filesystem>
 
 #include "platform/services/recording_files.h"
+#include "platform/sndfile/recording_folder.h"
 
 namespace keldrim {
 
@@ -22,8 +24,5 @@ class SndfileRecordings final : public RecordingFiles {
  private:
   std::filesystem::path folder_;
 };
-
-// The markers file that belongs beside a recording.
-std::filesystem::path MarkersFileFor(const std::filesystem::path& recording);
 
 }  // namespace keldrim

@@ -28,6 +28,7 @@
 #include "platform/services/culture.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "platform/sndfile/lazy_recordings.h"
 #include "platform/sndfile/sndfile_recordings.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
@@ -92,11 +93,12 @@ Cues ReadCues(const std::filesystem::path& file) {
 // scripted device captures.
 class RecordingRun {
  public:
-  explicit RecordingRun(const std::filesystem::path& folder)
+  // `files` null: the recordings of `folder`.
+  explicit RecordingRun(const std::filesystem::path& folder, RecordingFiles* files = nullptr)
       : recordings(folder),
         clock(LocalDateTime{2026, 12, 24, 1, 30, 0}),
         random(20261224),
-        runtime(ServicesWith(clock, random, microphone, recordings)),
+        runtime(ServicesWith(clock, random, microphone, files ? *files : recordings)),
         driver(runtime) {
     RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
@@ -209,6 +211,31 @@ TEST(Recording, SharesTheMonitorsCaptureAndKeepsGoingWhenTheMonitorStops) {
     ASSERT_GE(d, 0) << f;
     ASSERT_LE(d, 2) << f;
   }
+}
+
+TEST(Recording, WithoutTheRecordingsModuleRecTurnsOffWithAWarning) {
+  TempDir dir;
+  LazyRecordings missing(dir.Path(), dir.Path() / "no_such_module.so");
+  RecordingRun run(dir.Path(), &missing);
+  Recorder& rec = run.recorder();
+  LogCapture log;
+  rec.ClickedRec();
+  run.itc().ClickedStart();
+  // The file is created on the writer's thread; the recorder sees the failure a frame later.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (rec.recArmed && std::chrono::steady_clock::now() < deadline) {
+    run.Step();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(rec.recArmed);
+  EXPECT_FALSE(rec.Recording());
+  EXPECT_TRUE(rec.recOff->IsShownSelf());
+  bool warned = false;
+  for (const auto& entry : log.Entries())
+    warned = warned || (entry.level == LogLevel::Warning &&
+                        entry.text.find("no_such_module.so") != std::string::npos);
+  EXPECT_TRUE(warned);
+  EXPECT_TRUE(missing.List().empty());
 }
 
 TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {

@@ -1,0 +1,60 @@
+#include "platform/sndfile/lazy_recordings.h"
+
+#include <utility>
+
+#include "platform/modules/module.h"
+#include "platform/services/log.h"
+#include "platform/sndfile/recording_folder.h"
+#include "platform/sndfile/recordings_module.h"
+
+namespace keldrim {
+
+LazyRecordings::LazyRecordings(std::filesystem::path folder, std::filesystem::path moduleFile)
+    : folder_(std::move(folder)), moduleFile_(std::move(moduleFile)) {}
+
+LazyRecordings::~LazyRecordings() = default;
+
+RecordingFiles* LazyRecordings::Files(std::string* why) {
+  std::lock_guard lock(mutex_);
+  if (!tried_) {
+    tried_ = true;
+    std::string error;
+    if (LoadedModule* module = OpenKeptModule(kRecordingsModuleName, moduleFile_, &error)) {
+      if (auto* create = module->Function<RecordingsModuleEntry>(kRecordingsModuleEntry)) {
+        files_.reset(create(&folder_));
+        if (!files_) error = "the recordings module made nothing";
+      } else {
+        error = "the recordings module has no entry " + std::string(kRecordingsModuleEntry);
+      }
+    }
+    if (!files_) {
+      loadError_ = "recordings module not loaded: " + error;
+      Log::Warning("recording: " + loadError_);
+    }
+  }
+  *why = loadError_;
+  return files_.get();
+}
+
+bool LazyRecordings::Loaded() const {
+  std::lock_guard lock(mutex_);
+  return files_ != nullptr;
+}
+
+std::unique_ptr<AudioFileWriter> LazyRecordings::Create(const std::string& stem, int rate) {
+  std::string why;
+  if (RecordingFiles* files = Files(&why)) return files->Create(stem, rate);
+  Log::Warning("recording: cannot create \"" + stem + "\" (" + why + "); REC is off");
+  return nullptr;
+}
+
+std::vector<std::string> LazyRecordings::List() { return ListRecordings(folder_); }
+
+std::optional<Recording> LazyRecordings::Read(const std::string& name) {
+  std::string why;
+  if (RecordingFiles* files = Files(&why)) return files->Read(name);
+  Log::Warning("recording: cannot read \"" + name + "\" (" + why + ")");
+  return std::nullopt;
+}
+
+}  // namespace keldrim

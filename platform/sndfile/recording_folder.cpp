@@ -1,0 +1,32 @@
+#include "platform/sndfile/recording_folder.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace keldrim {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ListRecordings(const fs::path& folder) {
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != kRecordingExtension) continue;
+    found.emplace_back(it->last_write_time(ec), it->path().filename().string());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
+  std::vector<std::string> names;
+  for (auto& f : found) names.push_back(std::move(f.second));
+  return names;
+}
+
+fs::path MarkersFileFor(const fs::path& recording) {
+  fs::path p = recording;
+  p.replace_extension(".json");
+  return p;
+}
+
+}  // namespace keldrim
