@@ -22,11 +22,9 @@ void LazyWebClient::Load() {
   module_ = moduleFile_.empty() ? LoadedModule::Open(kWebModuleName, &error)
                                 : LoadedModule::OpenFile(moduleFile_, &error);
   if (module_) {
-    if (auto* create = module_->Function<WebModuleEntry>(kWebModuleEntry)) {
+    if (auto* create = module_->Entry<WebModuleEntry>(kWebModuleEntry, &error)) {
       client_.reset(create(&settings_));
       if (!client_) error = "the web module made no client";
-    } else {
-      error = "the web module has no entry " + std::string(kWebModuleEntry);
     }
   }
   if (!client_) {

@@ -21,14 +21,12 @@ LazyEspeakSynthesizer::Load LazyEspeakSynthesizer::LoadVoice(const EspeakSetting
                                                              const std::filesystem::path& file) {
   Load out;
   if (LoadedModule* module = OpenKeptModule(kSpeechModuleName, file, &out.error)) {
-    if (auto* create = module->Function<SpeechModuleEntry>(kSpeechModuleEntry)) {
+    if (auto* create = module->Entry<SpeechModuleEntry>(kSpeechModuleEntry, &out.error)) {
       out.voice.reset(create(&settings));
       if (out.voice)
         out.voice->Prepare();
       else
         out.error = "the device voice module made no synthesiser";
-    } else {
-      out.error = "the device voice module has no entry " + std::string(kSpeechModuleEntry);
     }
   }
   return out;

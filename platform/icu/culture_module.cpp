@@ -11,12 +11,10 @@ Culture LoadCultureFromModule(const std::string& name, const std::filesystem::pa
                                              ? LoadedModule::Open(kCultureModuleName, &error)
                                              : LoadedModule::OpenFile(moduleFile, &error);
   if (module) {
-    if (auto* load = module->Function<CultureModuleEntry>(kCultureModuleEntry)) {
+    if (auto* load = module->Entry<CultureModuleEntry>(kCultureModuleEntry, &error)) {
       Culture culture;
       if (load(name.c_str(), &culture)) return culture;
       error = "the culture module could not read \"" + name + "\"";
-    } else {
-      error = "the culture module has no entry " + std::string(kCultureModuleEntry);
     }
   }
   Log::Warning("culture: " + error + "; using the invariant culture");

@@ -31,6 +31,13 @@ class LoadedModule {
   F* Function(const char* name) const {
     return reinterpret_cast<F*>(Symbol(name));
   }
+  // Function<F>(name), or null with *error saying that the module lacks it.
+  template <class F>
+  F* Entry(const char* name, std::string* error) const {
+    F* entry = Function<F>(name);
+    if (!entry && error) *error = file_.filename().string() + " has no entry " + name;
+    return entry;
+  }
   const std::filesystem::path& File() const { return file_; }
 
  private:

@@ -20,11 +20,9 @@ RecordingFiles* LazyRecordings::Files(std::string* why) {
     tried_ = true;
     std::string error;
     if (LoadedModule* module = OpenKeptModule(kRecordingsModuleName, moduleFile_, &error)) {
-      if (auto* create = module->Function<RecordingsModuleEntry>(kRecordingsModuleEntry)) {
+      if (auto* create = module->Entry<RecordingsModuleEntry>(kRecordingsModuleEntry, &error)) {
         files_.reset(create(&folder_));
         if (!files_) error = "the recordings module made nothing";
-      } else {
-        error = "the recordings module has no entry " + std::string(kRecordingsModuleEntry);
       }
     }
     if (!files_) {

@@ -55,7 +55,9 @@ TEST(LazyRecordingsTest, AModuleThatWillNotLoadRefusesEveryRecordingWithAWarning
   const std::filesystem::path broken = dir.Path() / "broken_recordings.so";
   std::ofstream(broken) << "not a shared object";
   std::ofstream(dir.Path() / "kept.wav") << "untouched";
-  for (const std::filesystem::path& file : {dir.Path() / "no_such_recordings.so", broken}) {
+  // Missing, not a shared object, and a module without the recordings' entry.
+  for (const std::filesystem::path& file : {dir.Path() / "no_such_recordings.so", broken,
+                                            kModule.parent_path() / "keldrim_speech_espeak.so"}) {
     LogCapture log;
     LazyRecordings recordings(dir.Path(), file);
     EXPECT_FALSE(recordings.Create("first", 8000));

@@ -17,6 +17,9 @@ from pathlib import Path
 
 APP_ID = "org.keldrim.itc"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+# The backends the program loads at run time, from keldrim-itc/ in the library folder.
+MODULES = ("keldrim_web_curl.so", "keldrim_culture_icu.so", "keldrim_speech_espeak.so",
+           "keldrim_recordings_sndfile.so")
 
 
 class CheckFailed(Exception):
@@ -72,6 +75,10 @@ def check_files(tree):
     missing = [f for f in tree.expected_files() if f not in have]
     if missing:
         raise CheckFailed("not installed: " + ", ".join(missing))
+    modules = {p.name for p in tree.prefix.glob("lib*/**/keldrim-itc/*.so")}
+    missing = [m for m in MODULES if m not in modules]
+    if missing:
+        raise CheckFailed("modules not installed: " + ", ".join(missing))
     exe = tree.prefix / "bin/keldrim-itc"
     if not os.access(exe, os.X_OK):
         raise CheckFailed(f"{exe} is not executable")

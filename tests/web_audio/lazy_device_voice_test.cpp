@@ -101,7 +101,10 @@ TEST(LazyEspeakSynthesizerTest, AModuleThatWillNotLoadLeavesTheVoiceSilentWithAW
   TempDir dir;
   const std::filesystem::path broken = dir.Path() / "broken_voice.so";
   std::ofstream(broken) << "not a shared object";
-  for (const std::filesystem::path& file : {dir.Path() / "no_such_voice.so", broken}) {
+  // Missing, not a shared object, and a module without the voice's entry.
+  for (const std::filesystem::path& file :
+       {dir.Path() / "no_such_voice.so", broken,
+        kModule.parent_path() / "keldrim_recordings_sndfile.so"}) {
     LogCapture log;
     AnsweringClient online;
     LazyEspeakSynthesizer voice({}, file);
