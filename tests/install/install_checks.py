@@ -82,6 +82,10 @@ def check_files(tree):
     exe = tree.prefix / "bin/keldrim-itc"
     if not os.access(exe, os.X_OK):
         raise CheckFailed(f"{exe} is not executable")
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", exe]))
+    linked = [n for n in needed if re.match(r"lib(curl|icu|espeak-ng|sndfile)", n)]
+    if linked:
+        raise CheckFailed("the program links what its modules bring: " + ", ".join(linked))
     for size in ICON_SIZES:
         png = tree.prefix / f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png"
         head = png.read_bytes()[:24]
