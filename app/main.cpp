@@ -135,8 +135,9 @@ int RunApp(keldrim::AppSettings settings) {
   // Silent (dummy driver) rather than failing when there is no sound card; opened once
   // the window shows, so that starting audio does not delay the first frame.
   backend->AfterFirstPresent([&device] { device.Open(); });
-  SdlMicrophone microphone;                           // ends its captures before the device goes
-  LazyRecordings recordings(dataDir / "recordings");  // libsndfile loaded at the first REC
+  SdlMicrophone microphone;  // ends its captures before the device goes
+  // libsndfile is loaded when a recording is first made or played.
+  LazyRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;
 
