@@ -47,7 +47,7 @@ bool Click(const int at[2]) {
 }
 
 // How long the bare window's CPU is sampled, after its audio has started.
-constexpr double kBareSeconds = 10;
+constexpr double kBareSeconds = 20;
 
 struct Bare {
   keldrim::bench::ThreadCpu cpu;
