@@ -1,8 +1,6 @@
 #include "widgets/circle_slider.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "platform/runtime/runtime.h"
 #include "platform/services/culture.h"
@@ -11,16 +9,7 @@ namespace keldrim {
 
 void CircleSlider::Tick() {
   float v = fill->Fill() * 100.0f;
-  const float value = static_cast<float>(RoundHalfToEven(v));
-  const Culture& culture = Svc().culture;
-  // Formatted again only when the value (to the bit) or the culture's separator changed.
-  if (std::bit_cast<std::uint32_t>(value) != shownBits_ ||
-      culture.decimalSeparator != shownSeparator_ || !shownOnce_) {
-    shownBits_ = std::bit_cast<std::uint32_t>(value);
-    shownSeparator_ = culture.decimalSeparator;
-    shownOnce_ = true;
-    valTxt->SetText(FloatText(value, culture));
-  }
+  valText_.Show(*valTxt, static_cast<float>(RoundHalfToEven(v)), Svc().culture);
   handle->SetWorldEuler(0, 0, fill->Fill() * -360.0f);
 }
 

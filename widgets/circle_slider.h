@@ -4,13 +4,11 @@
 // shows the value 0..100, both derived from that fill amount. The handle's world position is
 // compared with the pointer's screen position as they stand, so the dial sits on a canvas
 // drawn as a screen overlay.
-#include <cstdint>
-#include <string>
-
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/rotation.h"
+#include "widgets/figure_text.h"
 
 namespace keldrim {
 
@@ -35,10 +33,7 @@ class CircleSlider : public Component {
   Label* valTxt;
   Vec3 mousePos;
   Quaternion r;
-  // What `valTxt` was last set from.
-  bool shownOnce_ = false;
-  std::uint32_t shownBits_ = 0;
-  std::string shownSeparator_;
+  FigureText valText_;
 };
 
 }  // namespace keldrim
