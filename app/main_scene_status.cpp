@@ -34,10 +34,13 @@ class TopScreenLive final : public Component {
     if (!on) return;
     onSeconds_ += DeltaTime();
     const int whole = static_cast<int>(onSeconds_);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600 % 100, whole / 60 % 60,
-                  whole % 60);
-    time_.SetText(text);
+    if (whole != shownSeconds_) {  // formatted once a second, not every frame
+      shownSeconds_ = whole;
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600 % 100, whole / 60 % 60,
+                    whole % 60);
+      time_.SetText(text);
+    }
     blip_.SetShown(itc_.isScan);
     if (!itc_.isScan) return;
     sweep_ += DeltaTime() / kSweepSeconds;
@@ -60,6 +63,7 @@ class TopScreenLive final : public Component {
   Label& time_;
   bool wasOn_ = false;
   double onSeconds_ = 0;
+  int shownSeconds_ = -1;  // what the time label shows
   float sweep_ = 0;
 };
 

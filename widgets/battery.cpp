@@ -13,7 +13,10 @@ void Battery::Tick() {
 
   bLevel = level() * 100.0f;
   // A level that cannot be read (negative or not a number) shows no figure.
-  bText->SetText(bLevel >= 0 ? FloatText(bLevel, Svc().culture) + "%" : std::string("--%"));
+  if (bLevel >= 0)
+    levelText_.Show(*bText, bLevel, Svc().culture, "%");
+  else
+    levelText_.ShowText(*bText, "--%");
 
   const bool anyFlag = isCharging || isNotCharging || isUnknown;
   bFULL->SetShown(level() >= 0.75f && !isCharging);

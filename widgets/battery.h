@@ -4,6 +4,7 @@
 // the status read in the previous frame step.
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
+#include "widgets/figure_text.h"
 
 namespace keldrim {
 
@@ -24,6 +25,9 @@ class Battery : public Component {
   bool isCharging = false;
   bool isUnknown = false;
   bool isNotCharging = false;
+
+ private:
+  FigureText levelText_;
 };
 
 }  // namespace keldrim

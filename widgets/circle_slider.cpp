@@ -9,7 +9,7 @@ namespace keldrim {
 
 void CircleSlider::Tick() {
   float v = fill->Fill() * 100.0f;
-  valTxt->SetText(FloatText(static_cast<float>(RoundHalfToEven(v)), Svc().culture));
+  valText_.Show(*valTxt, static_cast<float>(RoundHalfToEven(v)), Svc().culture);
   handle->SetWorldEuler(0, 0, fill->Fill() * -360.0f);
 }
 

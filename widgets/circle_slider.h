@@ -8,6 +8,7 @@
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/rotation.h"
+#include "widgets/figure_text.h"
 
 namespace keldrim {
 
@@ -32,6 +33,7 @@ class CircleSlider : public Component {
   Label* valTxt;
   Vec3 mousePos;
   Quaternion r;
+  FigureText valText_;
 };
 
 }  // namespace keldrim

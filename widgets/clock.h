@@ -1,8 +1,14 @@
 #pragma once
 // Clock: the local date ("MM/dd/yyyy") and time of day ("h:mm tt") in the current culture,
-// rewritten every frame step; each label reads the clock for itself.
+// rewritten every frame step; each label reads the clock for itself. A text is formatted
+// again only when what it shows (the day, the minute, the culture's marks) has changed or
+// the label no longer holds it.
+#include <array>
+#include <string>
+
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
+#include "platform/services/culture.h"
 
 namespace keldrim {
 
@@ -12,6 +18,16 @@ class Clock : public Component {
 
   Label* dateText = nullptr;
   Label* timeText = nullptr;
+
+  // A label's text and what it was formatted from: clock fields and culture marks.
+  struct Shown {
+    std::array<int, 3> fields{-1, -1, -1};
+    std::array<std::string, 2> marks;
+    std::string text;
+  };
+
+ private:
+  Shown date_, time_;
 };
 
 }  // namespace keldrim

@@ -9,9 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,12 +44,17 @@ Memory ReadMemory(pid_t pid) {
   return m;
 }
 
-double ReadCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+namespace {
+
+// The name and CPU seconds (user + system) in a /proc stat file; false when it is gone.
+bool ReadStat(const std::string& path, std::string& name, double& seconds) {
+  std::ifstream in(path);
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Fields after the command name, which is in parentheses and may hold blanks.
+  const std::size_t open = stat.find('(');
   const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  name = stat.substr(open + 1, close - open - 1);
   std::istringstream fields(stat.substr(close + 2));
   std::string field;
   double utime = 0, stime = 0;
@@ -55,7 +62,35 @@ double ReadCpuSeconds(pid_t pid) {
     if (i == 14) utime = std::atof(field.c_str());
     if (i == 15) stime = std::atof(field.c_str());
   }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  seconds = (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return true;
+}
+
+}  // namespace
+
+double ReadCpuSeconds(pid_t pid) {
+  std::string name;
+  double seconds = 0;
+  return ReadStat("/proc/" + std::to_string(pid) + "/stat", name, seconds) ? seconds : 0;
+}
+
+ThreadCpu ReadThreadCpu(pid_t pid) {
+  ThreadCpu cpu;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::string name;
+    double seconds = 0;
+    if (!ReadStat(task.path() / "stat", name, seconds)) continue;
+    if (task.path().filename() == std::to_string(pid))
+      cpu.main += seconds;
+    else if (name.starts_with("SDLAudio"))
+      cpu.audio += seconds;
+  }
+  // The process's own figure, read after its threads', keeps what threads that ended
+  // used; one clock tick of rounding either way remains.
+  cpu.other = std::max(0.0, ReadCpuSeconds(pid) - cpu.main - cpu.audio);
+  return cpu;
 }
 
 LaunchedProcess::LaunchedProcess(const std::vector<std::string>& argv,

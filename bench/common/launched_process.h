@@ -20,6 +20,17 @@ Memory ReadMemory(pid_t pid);
 // CPU seconds (user + system) a running process has used so far; 0 when it is gone.
 double ReadCpuSeconds(pid_t pid);
 
+// The same by thread: the main thread, SDL's audio threads and the rest (threads that
+// ended included).
+struct ThreadCpu {
+  double main = 0, audio = 0, other = 0;
+  double Total() const { return main + audio + other; }
+  ThreadCpu operator-(const ThreadCpu& o) const {
+    return {main - o.main, audio - o.audio, other - o.other};
+  }
+};
+ThreadCpu ReadThreadCpu(pid_t pid);
+
 class LaunchedProcess {
  public:
   // Starts `argv` with `env` ("NAME=value") added to this process's environment.

@@ -6,13 +6,18 @@
 //   session_memory_bench [WORDS [SECONDS [TIME_SCALE]]]
 //       default 8 words, at most 90 s on, time scale 10; needs DISPLAY (xvfb-run -a)
 //
-// The app's own last log line counts the audio buffers it handed to the device and those
-// that came late (an underrun on a sound card).
+// The app's own last log line counts the audio buffers it handed to the device, those its
+// callback took longer than a buffer for ("slow") and those that came more than two buffers
+// after the one before ("late": the OS or the driver); either is an underrun on a sound card.
 //
 // Prints peak RSS (the kernel's high-water mark) and peak PSS (sampled every 50 ms from
-// smaps_rollup) of both, and the CPU share of each while the receiver is on.
+// smaps_rollup) of the app and the bare window, and the CPU share of each thread (main,
+// SDL's audio thread, the rest) of the app while the receiver is on, of the bare window,
+// and of the bare window with an audio device of the app's spec that plays silence
+// (--audio): the audio thread's own cost.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +44,40 @@ bool Click(const int at[2]) {
   return keldrim::test::RunProcess({"xdotool", "search", "--sync", "--name", "KELDRIM ITC",
                                     "mousemove", "--window", "%1", std::to_string(at[0]),
                                     std::to_string(at[1]), "click", "1"}) == 0;
+}
+
+// How long the bare window's CPU is sampled, after its audio has started.
+constexpr double kBareSeconds = 20;
+
+struct Bare {
+  keldrim::bench::ThreadCpu cpu;
+  double seconds = 0;
+  double maxRssMiB = 0;
+  keldrim::bench::Memory peak;
+};
+
+Bare RunBare(bool audio, const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {std::string(KELDRIM_BENCH_DIR) + "/../startup/bare_window",
+                                   "--quit-after", std::to_string(kBareSeconds + 3)};
+  if (audio) argv.push_back("--audio");
+  LaunchedProcess bare(argv, env);
+  bare.WaitFirstPresent(20);
+  bare.SampleFor(0.5);  // the audio device opens after the first present
+  const auto cpu0 = keldrim::bench::ReadThreadCpu(bare.Pid());
+  const auto start = Clock::now();
+  bare.SampleFor(kBareSeconds);
+  Bare out;
+  out.cpu = keldrim::bench::ReadThreadCpu(bare.Pid()) - cpu0;
+  out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  bare.Wait();
+  out.maxRssMiB = bare.maxRssMiB;
+  out.peak = bare.peak;
+  return out;
+}
+
+void PrintCpu(const char* what, double app, double bare, double bareAudio) {
+  std::printf("%-28s %10.2f %% %10.2f %% %10.2f %%\n", what, 100 * app, 100 * bare,
+              100 * bareAudio);
 }
 
 // Samples memory while waiting `seconds` or until `done`.
@@ -72,13 +111,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                                         "SDL_DISKAUDIOFILE=/dev/null"};
 
-  LaunchedProcess bare(
-      {std::string(KELDRIM_BENCH_DIR) + "/../startup/bare_window", "--quit-after", "6"}, env);
-  bare.WaitFirstPresent(20);
-  const double bareCpu0 = keldrim::bench::ReadCpuSeconds(bare.Pid());
-  bare.SampleFor(5);
-  const double bareCpu = keldrim::bench::ReadCpuSeconds(bare.Pid()) - bareCpu0;
-  bare.Wait();
+  const Bare bare = RunBare(false, env);
+  const Bare bareAudio = RunBare(true, env);
 
   const std::string app = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
   LaunchedProcess p({app, "--data-dir", data.Path().string(), "--tts-host",
@@ -92,11 +126,11 @@ int main(int argc, char** argv) {
   }
   SampleUntil(p, 5.5 / timeScale + 0.5, [] { return false; });  // the loading screen
   const bool clicked = Click(kCloseSession) && (p.SampleFor(0.3), Click(kPower));
-  const double cpu0 = keldrim::bench::ReadCpuSeconds(p.Pid());
+  const auto cpu0 = keldrim::bench::ReadThreadCpu(p.Pid());
   const auto on = Clock::now();
   SampleUntil(p, maxOnSeconds, [&] { return server.RequestLines().size() >= words; });
   const double onSeconds = std::chrono::duration<double>(Clock::now() - on).count();
-  const double cpu = keldrim::bench::ReadCpuSeconds(p.Pid()) - cpu0;
+  const auto cpu = keldrim::bench::ReadThreadCpu(p.Pid()) - cpu0;
   const std::size_t spoken = server.RequestLines().size();
   SampleUntil(p, 1, [] { return false; });  // the last word plays
   Click(kPower);
@@ -111,8 +145,22 @@ int main(int argc, char** argv) {
   std::printf("%-28s %9.1f MiB %9.1f MiB\n", "peak RSS (high-water mark)", p.maxRssMiB,
               bare.maxRssMiB);
   std::printf("%-28s %9.1f MiB %9.1f MiB\n", "peak PSS (sampled)", p.peak.pssMiB, bare.peak.pssMiB);
-  std::printf("%-28s %10.2f %% %10.2f %%\n", "CPU, receiver on / idle", 100 * cpu / onSeconds,
-              100 * bareCpu / 5);
+  std::printf(
+      "CPU at time scale %g: the app with the receiver on over %.1f s, the bare window"
+      " over %.1f s\n",
+      timeScale, onSeconds, bare.seconds);
+  std::printf("%-28s %12s %12s %12s\n", "", "app", "bare window", "bare --audio");
+  auto share = [](double cpuSeconds, double seconds) {
+    return std::max(0.0, cpuSeconds / seconds);
+  };
+  PrintCpu("  main thread", share(cpu.main, onSeconds), share(bare.cpu.main, bare.seconds),
+           share(bareAudio.cpu.main, bareAudio.seconds));
+  PrintCpu("  audio thread", share(cpu.audio, onSeconds), share(bare.cpu.audio, bare.seconds),
+           share(bareAudio.cpu.audio, bareAudio.seconds));
+  PrintCpu("  other threads", share(cpu.other, onSeconds), share(bare.cpu.other, bare.seconds),
+           share(bareAudio.cpu.other, bareAudio.seconds));
+  PrintCpu("  total", share(cpu.Total(), onSeconds), share(bare.cpu.Total(), bare.seconds),
+           share(bareAudio.cpu.Total(), bareAudio.seconds));
   std::printf("goal: peak RSS <= 25 MiB over the whole session\n");
   return spoken >= words && clicked ? 0 : 1;
 }

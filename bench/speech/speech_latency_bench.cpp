@@ -150,6 +150,7 @@ void BM_ShownWordToDevice_60Hz(benchmark::State& state) {
   }
   state.counters["frames"] = frames / static_cast<double>(state.iterations());
   state.counters["buffer_frames"] = out.device.BufferFrames();
+  state.counters["slow_buffers"] = static_cast<double>(out.device.SlowCallbacks());
   state.counters["late_buffers"] = static_cast<double>(out.device.LateCallbacks());
   state.counters["buffers"] = static_cast<double>(out.device.Callbacks());
 }

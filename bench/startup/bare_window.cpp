@@ -3,6 +3,12 @@
 // similar panel (plates, knobs, two fonts, a dozen labels), presents it and idles at
 // 60 Hz, redrawing nothing, until --quit-after SECONDS. It reports its first present as
 // the app does (platform/sdl/startup_report.h).
+//
+//   bare_window [--quit-after SECONDS] [--audio]
+//
+// --audio opens, after the first present, an SDL audio device with the app's spec (44.1
+// kHz, float stereo, 256-frame buffers) whose callback writes silence: the baseline for
+// the cost of the audio thread itself.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -67,12 +73,31 @@ void DrawPanel(SDL_Renderer* r, TTF_Font* sans, TTF_Font* segment) {
   Text(r, sans, "POWER", 200, 748, grey);
 }
 
+void Silence(void*, Uint8* stream, int length) { SDL_memset(stream, 0, length); }
+
+SDL_AudioDeviceID OpenSilentAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 256;
+  want.callback = &Silence;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double quitAfter = 0;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atof(argv[i + 1]);
+  bool audio = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) quitAfter = std::atof(argv[++i]);
+    if (std::strcmp(argv[i], "--audio") == 0) audio = true;
+  }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
@@ -91,6 +116,11 @@ int main(int argc, char** argv) {
   DrawPanel(renderer, sans, segment);
   SDL_RenderPresent(renderer);
   keldrim::ReportFirstPresent();
+  SDL_AudioDeviceID device = 0;
+  if (audio && (device = OpenSilentAudio()) == 0) {
+    std::fprintf(stderr, "bare_window: no audio device: %s\n", SDL_GetError());
+    return 1;
+  }
   const Uint64 start = SDL_GetTicks64();
   for (bool running = true; running;) {
     SDL_Event e;
@@ -99,6 +129,7 @@ int main(int argc, char** argv) {
     if (quitAfter > 0 && (SDL_GetTicks64() - start) / 1000.0 >= quitAfter) running = false;
     SDL_Delay(16);
   }
+  if (device != 0) SDL_CloseAudioDevice(device);
   TTF_CloseFont(sans);
   TTF_CloseFont(segment);
   SDL_DestroyRenderer(renderer);

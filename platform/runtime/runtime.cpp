@@ -85,10 +85,13 @@ void Runtime::Frame(double realDelta) {
   // not set itself up (the power button of a scene is locked at its start).
   StartNewComponents();
 
-  std::deque<InputEvent> events;
-  events.swap(input_);  // input posted while delivering waits for the next frame
-  if (scene_)
-    for (const InputEvent& e : events) Deliver(e);
+  // An empty frame allocates nothing (a deque's constructor does).
+  if (!input_.empty()) {
+    std::deque<InputEvent> events;
+    events.swap(input_);  // input posted while delivering waits for the next frame
+    if (scene_)
+      for (const InputEvent& e : events) Deliver(e);
+  }
 
   StartNewComponents();  // any a handler added
 

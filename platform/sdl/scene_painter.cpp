@@ -23,7 +23,7 @@ constexpr std::size_t kSpareDrawings = 512;
 
 void ScenePainter::Forget() {
   drawings_.clear();
-  slots_.clear();
+  slots_.Clear();
   watched_.clear();
   order_.clear();
   lastOrder_.clear();
@@ -63,13 +63,12 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
 
 void ScenePainter::Collect(const Element& e, const SDL_Rect* clip, std::uint64_t moved,
                            std::size_t parentBegin, std::size_t oldParentBegin) {
-  auto found = slots_.find(&e);
-  Slot* slot = found == slots_.end() ? nullptr : &found->second;
+  Slot* slot = slots_.Find(&e);
   std::size_t oldBegin =
       slot && oldParentBegin != kNoSlot ? oldParentBegin + slot->offset : kNoSlot;
   if (!e.IsShownSelf()) {
     if (oldBegin != kNoSlot) Drop(oldBegin, slot->count);
-    if (slot) slots_.erase(found);
+    if (slot) slots_.Erase(&e);
     return;
   }
   moved = std::max(moved, e.FrameStamp());
@@ -78,22 +77,20 @@ void ScenePainter::Collect(const Element& e, const SDL_Rect* clip, std::uint64_t
     // Nothing in the subtree changed: its drawings as last painted.
     auto first = lastOrder_.begin() + static_cast<std::ptrdiff_t>(oldBegin);
     order_.insert(order_.end(), first, first + static_cast<std::ptrdiff_t>(slot->count));
-  } else {
-    if (const ElementKindRow* row = FindElementKind(e.Kind())) Place(e, *row, clip, moved);
-    SDL_Rect inner;
-    if (e.ClipsChildren()) {
-      const RectTransform& r = e.Rect();
-      inner = PixelBox(*view_, FrameOf(e), r.w, r.h);
-      if (clip) inner = Intersection(inner, *clip);
-      clip = &inner;
-    }
-    for (const auto& child : e.Children()) Collect(*child, clip, moved, begin, oldBegin);
+    slot->offset = begin - parentBegin;
+    return;
   }
-  Slot now{begin - parentBegin, order_.size() - begin};
-  if (slot)
-    *slot = now;
-  else
-    slots_.emplace(&e, now);
+  if (const ElementKindRow* row = FindElementKind(e.Kind())) Place(e, *row, clip, moved);
+  SDL_Rect inner;
+  if (e.ClipsChildren()) {
+    const RectTransform& r = e.Rect();
+    inner = PixelBox(*view_, FrameOf(e), r.w, r.h);
+    if (clip) inner = Intersection(inner, *clip);
+    clip = &inner;
+  }
+  for (const auto& child : e.Children()) Collect(*child, clip, moved, begin, oldBegin);
+  // Not through `slot`: the children's entries may have grown the table.
+  slots_.Put(&e, Slot{begin - parentBegin, order_.size() - begin});
 }
 
 void ScenePainter::Place(const Element& e, const ElementKindRow& row, const SDL_Rect* clip,

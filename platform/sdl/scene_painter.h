@@ -18,6 +18,7 @@
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/compositor.h"
 #include "platform/sdl/element_kinds.h"
+#include "platform/sdl/pointer_table.h"
 #include "platform/sdl/rasteriser.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/text_painter.h"
@@ -76,7 +77,7 @@ class ScenePainter {
   std::uint64_t paintedAt_ = 0;  // the scene's change count at the last paint
 
   std::unordered_map<const Element*, Drawing> drawings_;
-  std::unordered_map<const Element*, Slot> slots_;
+  PointerTable<Slot> slots_;
   std::vector<std::pair<const Element*, Drawing*>> watched_;
   std::vector<Drawing*> order_, lastOrder_;  // this and the last paint's, in drawing order
   std::vector<SDL_Rect> dirty_;

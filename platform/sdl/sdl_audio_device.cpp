@@ -22,15 +22,9 @@ void SdlAudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
   auto frames = static_cast<std::size_t>(length) / (sizeof(float) * AudioMixerCore::kChannels);
   self->mixer_.Render(reinterpret_cast<float*>(stream), frames);
   if (self->tap_) self->tap_(reinterpret_cast<const float*>(stream), frames);
-  const Uint64 end = SDL_GetPerformanceCounter();
   const double period = static_cast<double>(frames) / AudioMixerCore::kRate *
                         static_cast<double>(SDL_GetPerformanceFrequency());
-  const bool slow = static_cast<double>(end - start) > period;
-  const bool gap =
-      self->lastCallback_ != 0 && static_cast<double>(start - self->lastCallback_) > 2 * period;
-  if (slow || gap) self->late_.fetch_add(1, std::memory_order_relaxed);
-  self->callbacks_.fetch_add(1, std::memory_order_relaxed);
-  self->lastCallback_ = start;
+  self->timing_.Count(start, SDL_GetPerformanceCounter(), period);
 }
 
 bool SdlAudioDevice::OpenDevice() {
@@ -104,8 +98,9 @@ void SdlAudioDevice::Close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
-  Log::Info("audio: closed after " + std::to_string(callbacks_.load()) + " buffers of " +
-            std::to_string(bufferFrames_) + " frames, " + std::to_string(late_.load()) + " late");
+  Log::Info("audio: closed after " + std::to_string(Callbacks()) + " buffers of " +
+            std::to_string(bufferFrames_) + " frames, " + std::to_string(SlowCallbacks()) +
+            " slow, " + std::to_string(LateCallbacks()) + " late");
 }
 
 }  // namespace keldrim

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/local/audio_mixer_core.h"
+#include "platform/sdl/audio_buffer_timing.h"
 
 namespace keldrim {
 
@@ -40,10 +41,12 @@ class SdlAudioDevice {
   const std::string& DriverName() const { return driver_; }
   // The device's buffer size in frames, as SDL granted it.
   int BufferFrames() const { return bufferFrames_; }
-  // Buffers the device asked for so far, and those that came more than a buffer late or
-  // took longer than a buffer to mix: the ones a device could have run dry for.
-  std::uint64_t Callbacks() const { return callbacks_.load(); }
-  std::uint64_t LateCallbacks() const { return late_.load(); }
+  // Buffers the device asked for so far; of those, the ones a device could have run dry
+  // for: "slow" when our callback took longer than a buffer lasts, "late" when it came more
+  // than two buffers after the one before (the OS or the driver).
+  std::uint64_t Callbacks() const { return timing_.Buffers(); }
+  std::uint64_t SlowCallbacks() const { return timing_.Slow(); }
+  std::uint64_t LateCallbacks() const { return timing_.Late(); }
 
  private:
   static void Callback(void* user, std::uint8_t* stream, int length);
@@ -57,9 +60,7 @@ class SdlAudioDevice {
   std::string driver_;
   int bufferFrames_ = 0;
   Tap tap_;
-  std::uint64_t lastCallback_ = 0;  // performance counter; audio thread only
-  std::atomic<std::uint64_t> callbacks_{0};
-  std::atomic<std::uint64_t> late_{0};
+  AudioBufferTiming timing_;  // in performance-counter ticks
 };
 
 }  // namespace keldrim

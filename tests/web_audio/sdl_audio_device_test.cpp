@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_audio_device.h"
 
+#include "platform/sdl/audio_buffer_timing.h"
 #include "platform/sdl/audio_output_probe.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,51 @@ TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenNoDeviceOpens) {
   mixer.PlayOneShot(source, Tone(0.01), 1.0f);
   device.Close();
   EXPECT_FALSE(device.IsOpen());
+}
+
+TEST(AudioBufferTiming, SlowCallbacksAndLateOnesAreCountedApart) {
+  // Callbacks as (start, end) with a period of 10 ticks.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> callbacks;
+    std::uint64_t slow, late;
+  } cases[] = {
+      {"on time", {{100, 103}, {110, 112}, {120, 130}, {130, 131}}, 0, 0},
+      {"one slow, the next on its heels", {{100, 111}, {111, 112}}, 1, 0},
+      {"a gap of just two periods", {{100, 101}, {120, 121}}, 0, 0},
+      {"a gap of more than two periods", {{100, 101}, {121, 122}}, 0, 1},
+      {"slow, then late", {{100, 115}, {115, 116}, {140, 141}}, 1, 1},
+      {"the first callback is never late", {{5000, 5001}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    AudioBufferTiming timing;
+    for (auto [start, end] : c.callbacks) timing.Count(start, end, 10.0);
+    EXPECT_EQ(timing.Buffers(), c.callbacks.size()) << c.what;
+    EXPECT_EQ(timing.Slow(), c.slow) << c.what;
+    EXPECT_EQ(timing.Late(), c.late) << c.what;
+  }
+}
+
+TEST(SdlAudioDevice, ClosingLineCountsBuffersSlowAndLate) {
+  TempDir dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir.Path() / "out.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  LogCapture log;
+  AudioMixerCore mixer;
+  SdlAudioDevice device(mixer);
+  ASSERT_TRUE(device.Open());
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (device.Callbacks() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  device.Close();
+  const std::uint64_t buffers = device.Callbacks();
+  EXPECT_GE(buffers, 4u);
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().back(), "audio: closed after " + std::to_string(buffers) + " buffers of " +
+                                    std::to_string(device.BufferFrames()) + " frames, " +
+                                    std::to_string(device.SlowCallbacks()) + " slow, " +
+                                    std::to_string(device.LateCallbacks()) + " late");
 }
 
 TEST(AudioOutputProbe, SoundServersAndPlaybackDevicesCountOthersDoNot) {

@@ -135,5 +135,30 @@ TEST_F(BatteryTest, LevelBandsFollowTheStatusOfThePreviousFrame) {
   EXPECT_EQ(Marks(), "--U");
 }
 
+// The figure is formatted only when it changes; what it shows must follow every change all
+// the same, from frame to frame on one gauge.
+TEST_F(BatteryTest, LabelFollowsLevelCultureAndOverwritesFrameByFrame) {
+  battery.SetLevel(0.575f);
+  Build();
+  EXPECT_EQ(gauge->bText->Text(), "57.5%");
+  Culture comma;
+  comma.decimalSeparator = ",";
+  rig.runtime.Svc().culture = comma;
+  rig.driver.Step();
+  EXPECT_EQ(gauge->bText->Text(), "57,5%");
+  gauge->bText->SetText("x");
+  rig.driver.Step();
+  EXPECT_EQ(gauge->bText->Text(), "57,5%");
+  battery.SetLevel(-1);
+  rig.driver.Step();
+  EXPECT_EQ(gauge->bText->Text(), "--%");
+  battery.SetLevel(0.575f);
+  rig.driver.Step();
+  EXPECT_EQ(gauge->bText->Text(), "57,5%");
+  battery.SetLevel(0.6f);
+  rig.driver.Step();
+  EXPECT_EQ(gauge->bText->Text(), "60%");
+}
+
 }  // namespace
 }  // namespace keldrim::test

@@ -83,5 +83,32 @@ TEST_F(ClockTest, EachLabelReadsTheClockItselfSoMidnightCanStraddleThem) {
   EXPECT_EQ(display->timeText->Text(), "12:00 AM");
 }
 
+TEST_F(ClockTest, FollowsTheMinuteTheDayAndTheCultureAndRestoresAnOverwrittenLabel) {
+  clock.times = {{2024, 3, 5, 14, 7, 0}};
+  Build();
+  EXPECT_EQ(display->timeText->Text(), "2:07 PM");
+  clock.times = {{2024, 3, 5, 14, 7, 59}};
+  rig.driver.Step();
+  EXPECT_EQ(display->timeText->Text(), "2:07 PM");
+  clock.times = {{2024, 3, 5, 14, 8, 0}};
+  rig.driver.Step();
+  EXPECT_EQ(display->timeText->Text(), "2:08 PM");
+  Culture dotted;
+  dotted.dateSeparator = ".";
+  dotted.pmDesignator = "nachm.";
+  rig.runtime.Svc().culture = dotted;
+  rig.driver.Step();
+  EXPECT_EQ(display->dateText->Text(), "03.05.2024");
+  EXPECT_EQ(display->timeText->Text(), "2:08 nachm.");
+  display->dateText->SetText("x");
+  display->timeText->SetText("y");
+  rig.driver.Step();
+  EXPECT_EQ(display->dateText->Text(), "03.05.2024");
+  EXPECT_EQ(display->timeText->Text(), "2:08 nachm.");
+  clock.times = {{2024, 3, 6, 14, 8, 0}};
+  rig.driver.Step();
+  EXPECT_EQ(display->dateText->Text(), "03.06.2024");
+}
+
 }  // namespace
 }  // namespace keldrim::test
