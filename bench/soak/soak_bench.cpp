@@ -1,11 +1,13 @@
 // A soak of 24 hours of virtual time: the main scene on the real backends (SDL's dummy
 // video drawing every change, the mixer rendered as a device would pull it, the MPEG
-// decoder, an SQLite store file), the receiver switched on and off every hour, every
-// shown word answered with real MP3 bytes. Prints the process's RSS at the start, after
-// the first hour (warm-up) and at the end, with the history's size beside it (the one
-// thing that should grow).
+// decoder, the SQLite store and archive in one file), the receiver switched on and off
+// every hour, every shown word answered with real MP3 bytes. Prints the process's RSS at the start,
+// after the first hour (warm-up) and at the end, with the history's size in bytes (the one thing
+// that should grow) and the heap the allocator has handed out beside it, so growth that
+// is the history's own data can be told from growth that is not.
 //
 //   soak_bench [HOURS]   (default 24)
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services/log.h"
+#include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
@@ -55,6 +58,12 @@ class SpeakingWebClient final : public WebClient {
   std::vector<std::weak_ptr<WebRequest>> pending_;
 };
 
+// Bytes the allocator has handed out and not had back (small blocks and mmapped ones).
+double HeapMiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
 double RssMiB() {
   std::ifstream in("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -81,11 +90,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto store = OpenSqliteStore(dir.Path() / "store.sqlite3");
+  auto archive = OpenSqliteArchive(dir.Path() / "store.sqlite3");  // the app's one file
   SpeakingWebClient web(mp3);
   Mpg123Decoder decoder;
   AudioMixerCore mixer;
   Services services;
   services.store = store.get();
+  services.archive = archive.get();
   services.web = &web;
   services.decoder = &decoder;
   services.audio = &mixer;
@@ -105,26 +116,33 @@ int main(int argc, char** argv) {
   itc->sessionText->SetText("Soak");
   itc->SetSession();
   step();
-  const double start = RssMiB();
-  std::printf("%8s %10s %12s %9s\n", "hour", "RSS MiB", "history KB", "words");
-  std::printf("%8d %10.1f %12.1f %9zu\n", 0, start, itc->historyText->Text().size() / 1e3,
-              web.requests);
+  struct Sample {
+    double rss, heap;
+    std::size_t history;
+  };
+  auto sample = [&](int hour) {
+    Sample m{RssMiB(), HeapMiB(), itc->historyText->Text().size()};
+    std::printf("%6d %10.1f %10.2f %14zu %8zu\n", hour, m.rss, m.heap, m.history, web.requests);
+    return m;
+  };
+  std::printf("%6s %10s %10s %14s %8s\n", "hour", "RSS MiB", "heap MiB", "history bytes", "words");
+  const Sample start = sample(0);
+  Sample afterWarmUp = start, end = start;
   const long framesPerHour = static_cast<long>(3600 / (kFrame * kTimeScale));
-  double afterWarmUp = start;
   for (int hour = 1; hour <= static_cast<int>(hours); ++hour) {
     itc->start->Click();  // on
     for (long f = 0; f < framesPerHour - 60; ++f) step();
     itc->start->Click();  // off: the history is written to the store
     for (int f = 0; f < 60; ++f) step();
-    if (hour == 1) afterWarmUp = RssMiB();
-    if (hour == 1 || hour % 4 == 0 || hour == static_cast<int>(hours))
-      std::printf("%8d %10.1f %12.1f %9zu\n", hour, RssMiB(), itc->historyText->Text().size() / 1e3,
-                  web.requests);
+    if (hour == 1 || hour % 4 == 0 || hour == static_cast<int>(hours)) end = sample(hour);
+    if (hour == 1) afterWarmUp = end;
   }
-  const double end = RssMiB();
+  const double history = static_cast<double>(end.history - afterWarmUp.history) / (1 << 20);
   std::printf(
-      "RSS: start %.1f MiB, after the first hour %.1f MiB, end %.1f MiB "
-      "(%+.1f MiB after warm-up; goal: flat within 1 MiB)\n",
-      start, afterWarmUp, end, end - afterWarmUp);
+      "RSS: start %.1f MiB, after the first hour %.1f MiB, end %.1f MiB (%+.2f MiB after "
+      "warm-up; goal: flat within 1 MiB)\n"
+      "after warm-up: heap %+.2f MiB, of which the history's own text %+.2f MiB\n",
+      start.rss, afterWarmUp.rss, end.rss, end.rss - afterWarmUp.rss, end.heap - afterWarmUp.heap,
+      history);
   return 0;
 }

@@ -80,6 +80,7 @@ void AnimationPlayer::Play(std::string_view state) {
   current_ = std::string(state);
   time_ = 0;
   running_ = true;
+  if (played_.size() >= kPlayedKept) played_.erase(played_.begin());
   played_.push_back(current_);
   Apply();  // the first pose shows at once
 }

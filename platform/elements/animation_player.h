@@ -38,7 +38,9 @@ class AnimationPlayer : public Element {
   void Play(std::string_view state);          // plays from its start; unknown: ignored
   const std::string& CurrentState() const { return current_; }
   bool IsRunning() const { return running_; }
-  // History of triggers and states played, oldest first (tests read it).
+  // The last triggers and states played, oldest first (tests read it); bounded, so a
+  // player that runs all day does not grow.
+  static constexpr std::size_t kPlayedKept = 64;
   const std::vector<std::string>& Played() const { return played_; }
   // Called by the runtime once per frame with the scaled delta.
   void Advance(float dt);

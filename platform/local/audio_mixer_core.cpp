@@ -22,11 +22,7 @@ float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0
 
 }  // namespace
 
-AudioMixerCore::AudioMixerCore()
-    : delayLine_(static_cast<std::size_t>(kMaxEchoDelaySeconds * kRate + 1) * kChannels, 0.0f),
-      silentFrames_(delayLine_.size() / kChannels) {
-  SetParameter(kEchoDelay, echoDelaySeconds_);
-}
+AudioMixerCore::AudioMixerCore() { SetParameter(kEchoDelay, echoDelaySeconds_); }
 
 AudioMixerCore::~AudioMixerCore() = default;
 
@@ -109,8 +105,9 @@ void AudioMixerCore::SetParameter(std::string_view name, float value) {
   } else if (name == kEchoDelay) {
     constexpr double kCapacity = static_cast<double>(kMaxEchoDelaySeconds) * kRate;
     double frames = std::clamp(static_cast<double>(value) * kRate, 1.0, kCapacity);
-    delayFrames_ = static_cast<std::size_t>(frames);
-    echoDelaySeconds_ = static_cast<float>(static_cast<double>(delayFrames_) / kRate);
+    ResizeDelayLocked(static_cast<std::size_t>(frames));
+    echoDelaySeconds_ =
+        static_cast<float>(static_cast<double>(delayLine_.size() / kChannels) / kRate);
   } else {
     otherParameters_.insert_or_assign(std::string(name), value);
   }
@@ -193,19 +190,36 @@ void AudioMixerCore::MixVoice(Voice& voice, float gain, float* out, std::size_t 
   }
 }
 
+void AudioMixerCore::ResizeDelayLocked(std::size_t frames) {
+  const std::size_t capacity = delayLine_.size() / kChannels;
+  if (frames == capacity) return;
+  // The newest frames move over, oldest first, so the line reads on as it would have; a
+  // longer line starts with silence for the time the shorter one did not hold.
+  std::vector<float> line(frames * kChannels, 0.0f);
+  const std::size_t kept = std::min(frames, capacity);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::size_t from = (writeFrame_ + capacity - kept + i) % capacity;
+    std::copy_n(&delayLine_[from * kChannels], kChannels, &line[(frames - kept + i) * kChannels]);
+  }
+  const bool silent = silentFrames_ >= capacity;
+  delayLine_ = std::move(line);
+  writeFrame_ = 0;
+  silentFrames_ = silent ? frames : std::min(silentFrames_, frames);
+}
+
 void AudioMixerCore::ApplyEcho(float* out, std::size_t frames) {
   // A feedback delay line on the whole mix: it runs on after the voices have ended, so the
-  // echo of a word rings on until it has decayed to silence.
+  // echo of a word rings on until it has decayed to silence. The line is as long as the
+  // delay, so the frame read is the one about to be written over.
   const std::size_t capacity = delayLine_.size() / kChannels;
   const float wet = wetMix_;
   const float decay = echoDecay_;
   std::size_t sinceSound = silentFrames_;  // zero frames written in a row
   for (std::size_t f = 0; f < frames; ++f) {
     bool silent = true;
-    std::size_t read = (writeFrame_ + capacity - delayFrames_) % capacity;
     for (int c = 0; c < kChannels; ++c) {
       float dry = out[f * kChannels + c];
-      float delayed = delayLine_[read * kChannels + c];
+      float delayed = delayLine_[writeFrame_ * kChannels + c];
       float feed = dry + delayed * decay;
       if (std::fabs(feed) < kInaudible) feed = 0;
       silent = silent && feed == 0;

@@ -73,6 +73,8 @@ class AudioMixerCore final : public AudioOutput {
   Source* FindLocked(SourceId id);
   const Source* FindLocked(SourceId id) const;
   static void MixVoice(Voice& voice, float gain, float* out, std::size_t frames);
+  // Makes the delay line `frames` long (lock held).
+  void ResizeDelayLocked(std::size_t frames);
   void ApplyEcho(float* out, std::size_t frames);
 
   mutable std::mutex mutex_;
@@ -84,10 +86,10 @@ class AudioMixerCore final : public AudioOutput {
   float echoDelaySeconds_ = 0.25f;
   float echoDecay_ = 0.5f;
 
-  // Feedback delay line, interleaved stereo, allocated once for the longest delay.
+  // Feedback delay line, interleaved stereo, exactly the delay long (allocated when the
+  // delay is set, on the main thread).
   std::vector<float> delayLine_;
-  std::size_t delayFrames_ = 0;  // current delay in frames
-  std::size_t writeFrame_ = 0;   // next frame of the line to write
+  std::size_t writeFrame_ = 0;  // next frame of the line to write, and the one read
   // Frames written in a row with nothing but zeros, up to the line's capacity; at capacity
   // the whole line is silent, so it may stand still without changing what it plays later.
   std::size_t silentFrames_ = 0;

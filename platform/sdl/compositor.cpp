@@ -5,76 +5,39 @@
 #include <cmath>
 
 #include "platform/sdl/rasteriser.h"
-#include "platform/sdl/render_target.h"
 
 namespace keldrim {
 
-Compositor::~Compositor() {
-  if (frame_) SDL_DestroyTexture(frame_);
-}
-
-void Compositor::Reset() {
-  frameValid_ = false;
-  outputInSync_ = false;
-  if (frame_) SDL_DestroyTexture(frame_);
-  frame_ = nullptr;
-  frameW_ = frameH_ = 0;
-}
-
-bool Compositor::EnsureFrameTexture(const CanvasView& view) {
-  int w = view.OutputWidth(), h = view.OutputHeight();
-  if (frame_ && frameW_ == w && frameH_ == h) return true;
-  if (frame_) SDL_DestroyTexture(frame_);
-  frameValid_ = false;
-  frameW_ = w;
-  frameH_ = h;
-  frame_ = CreateTargetTexture(renderer_, w, h);
-  return frame_ != nullptr;
-}
-
 void Compositor::Compose(const CanvasView& view, const std::vector<Drawing*>& order,
                          const std::vector<SDL_Rect>& dirty, const Color& background, bool full) {
-  bool kept = EnsureFrameTexture(view);
-  if (!kept || !frameValid_) full = true;
+  const int w = view.OutputWidth(), h = view.OutputHeight();
+  if (!outputInSync_ || w != outputW_ || h != outputH_) full = true;
   Vec2 topLeft = view.CanvasToPixel({0, view.CanvasHeight()});
   Vec2 bottomRight = view.CanvasToPixel({view.CanvasWidth(), 0});
   SDL_Rect canvas{static_cast<int>(std::lround(topLeft.x)),
                   static_cast<int>(std::lround(topLeft.y)),
                   static_cast<int>(std::lround(bottomRight.x - topLeft.x)),
                   static_cast<int>(std::lround(bottomRight.y - topLeft.y))};
-  if (kept) SDL_SetRenderTarget(renderer_, frame_);
+  replaced_.clear();
   if (full) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     PaintRegion(canvas, order, background);
+    replaced_.push_back({0, 0, w, h});
   } else {
-    regions_.clear();
     for (const SDL_Rect& r : MergeRects(dirty)) {
       SDL_Rect region = Intersection(r, canvas);
       if (IsEmpty(region)) continue;
       PaintRegion(region, order, background);
-      regions_.push_back(region);
+      replaced_.push_back(region);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  if (kept) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    // The software renderer keeps the output's pixels between presents, so only what was
-    // drawn again needs copying once the whole frame went there.
-    const bool whole = full || !outputInSync_;
-    if (whole) {
-      SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-    } else {
-      for (const SDL_Rect& r : regions_) SDL_RenderCopy(renderer_, frame_, &r, &r);
-    }
-    replaced_ = whole ? std::vector<SDL_Rect>{{0, 0, frameW_, frameH_}} : regions_;
-    frameValid_ = true;
-    outputInSync_ = true;
-  } else {
-    replaced_ = {{0, 0, view.OutputWidth(), view.OutputHeight()}};
-  }
+  outputInSync_ = true;
+  outputW_ = w;
+  outputH_ = h;
 }
 
 void Compositor::PaintRegion(const SDL_Rect& region, const std::vector<Drawing*>& order,

@@ -125,12 +125,19 @@ void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector
   }
 }
 
+// The renderer reads positions and colours through strides; a mesh has no texture.
+void DrawTriangles(SDL_Renderer* renderer, const std::vector<MeshPoint>& v) {
+  constexpr int kStride = sizeof(MeshPoint);
+  SDL_RenderGeometryRaw(renderer, nullptr, &v[0].position.x, kStride, &v[0].color, kStride, nullptr,
+                        0, static_cast<int>(v.size()), nullptr, 0, 0);
+}
+
 }  // namespace
 
 void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
               const SDL_Rect& regionClip, const std::vector<SDL_Rect>& later) {
   static std::vector<SDL_Rect> pieces, scratch;  // drawing is single-threaded
-  static std::vector<SDL_Vertex> kept;
+  static std::vector<MeshPoint> kept;
   SDL_Rect clip = regionClip;
   if (list.clipped) {
     clip = Intersection(regionClip, list.clip);
@@ -153,15 +160,14 @@ void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
       SDL_Rect v = Intersection(m->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;
       if (Contains(clip, m->bounds) && later.empty()) {
-        SDL_RenderGeometry(renderer, nullptr, m->vertices.data(),
-                           static_cast<int>(m->vertices.size()), nullptr, 0);
+        DrawTriangles(renderer, m->vertices);
         continue;
       }
       // Triangles that would touch no pixel in view cost the renderer as much as any, so
       // they are left out; the rest keep their order.
       kept.clear();
       for (std::size_t i = 0; i + 2 < m->vertices.size(); i += 3) {
-        const SDL_Vertex* t = &m->vertices[i];
+        const MeshPoint* t = &m->vertices[i];
         if (t[0].position.x < -32) {  // the separator stays
           kept.insert(kept.end(), t, t + 3);
           continue;
@@ -176,9 +182,7 @@ void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
         if (IsEmpty(in) || Covered(in, later)) continue;
         kept.insert(kept.end(), t, t + 3);
       }
-      if (kept.size() > 3)
-        SDL_RenderGeometry(renderer, nullptr, kept.data(), static_cast<int>(kept.size()), nullptr,
-                           0);
+      if (kept.size() > 3) DrawTriangles(renderer, kept);
     } else if (const auto* t = std::get_if<TextOp>(&op)) {
       SDL_Rect v = Intersection(t->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;

@@ -22,9 +22,16 @@ struct SpanOp {
   std::vector<SDL_Rect> rects;
 };
 
+// A coloured vertex: an SDL_Vertex without the texture coordinates a mesh never uses, so a
+// kept mesh takes 12 bytes a vertex instead of 20.
+struct MeshPoint {
+  SDL_FPoint position;
+  SDL_Color color;
+};
+
 // Triangles with their colours, in drawing order.
 struct MeshOp {
-  std::vector<SDL_Vertex> vertices;
+  std::vector<MeshPoint> vertices;
   SDL_Rect bounds{};  // pixels the triangles can touch
 };
 

@@ -47,7 +47,7 @@ void Rasteriser::DrawMesh(const PaintFrame& f, const Mesh& mesh, Vec2 offset) {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   auto put = [&](std::size_t slot, const MeshVertex& m) {
     Vec2 p = view_->CanvasToPixel(f.ToCanvas(m.pos + offset));
-    op.vertices[slot] = {{p.x, p.y}, ToSdl(m.color), {0, 0}};
+    op.vertices[slot] = {{p.x, p.y}, ToSdl(m.color)};
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);
@@ -58,8 +58,7 @@ void Rasteriser::DrawMesh(const PaintFrame& f, const Mesh& mesh, Vec2 offset) {
     for (std::size_t t = parity; t < triangles; t += 2)
       for (int k = 0; k < 3; ++k) put(slot++, mesh[t * 3 + k]);
     if (parity == 0)
-      for (int k = 0; k < 3; ++k)
-        op.vertices[slot++] = {{-64.0f - k, -64.0f}, {0, 0, 0, 0}, {0, 0}};
+      for (int k = 0; k < 3; ++k) op.vertices[slot++] = {{-64.0f - k, -64.0f}, {0, 0, 0, 0}};
   }
   op.vertices.resize(slot);
   op.bounds = PixelBounds(x0, y0, x1, y1);

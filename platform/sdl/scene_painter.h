@@ -40,7 +40,7 @@ class ScenePainter {
   // Forgets the kept frame and drawings (render targets lost, another scene): the next
   // paint is full.
   void Reset();
-  // The output lost its pixels (window exposed): the next paint copies the whole kept frame.
+  // The output lost its pixels (window exposed, an ad gone): the next paint is full.
   void OutputLost() { compositor_.OutputLost(); }
   // The output pixels the last paint replaced.
   const std::vector<SDL_Rect>& Replaced() const { return compositor_.Replaced(); }

@@ -249,8 +249,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
   const bool adsChanged = ads_->Update(view_);
   if (!changed && !force && !exposed_ && !adsChanged) return false;
-  // The kept frame survives an expose: only the window needs its pixels again. The same
-  // holds where the ads drew: the frame under them comes back whole.
+  // After an expose, or where the ads drew before, the scene is drawn whole again.
   if (exposed_ || adsChanged) painter_->OutputLost();
   exposed_ = false;
   if (Scene* scene = runtime.CurrentScene()) {

@@ -49,7 +49,9 @@ void TextCache::EvictOver(std::size_t entries, std::size_t bytes) {
 }
 
 void TextCache::FitScreen(int width, int height) {
-  maxBytes_ = static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4;
+  // Half a screen of pixels: the texts a screen shows take much less of it, and a session
+  // renders hardly more than with room for a whole screen.
+  maxBytes_ = static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4 / 2;
   EvictOver(maxEntries_, maxBytes_);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Rendered text textures, kept by (text, face, pixel size, colour) in a bounded
 // least-recently-used cache, so an unchanged label costs a texture copy per frame. The
-// bound is what a screen can show: the texts in view cover at most the screen (they
-// seldom overlap), so they all fit, and a long session cannot grow it. A colour's alpha
+// bound is half of what a screen can show: the texts in view cover far less than the
+// screen, so they all fit, and a long session cannot grow it. A colour's alpha
 // is applied when drawn, so a fading label keeps one texture.
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,7 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // Bounds the texture bytes to one screen of `width` x `height` pixels (the output's
+  // Bounds the texture bytes to half a screen of `width` x `height` pixels (the output's
   // size); evicts at once what no longer fits.
   void FitScreen(int width, int height);
   // The texture stays valid (and carries the colour's alpha) until the next Get.

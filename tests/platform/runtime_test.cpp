@@ -160,6 +160,21 @@ TEST(RuntimeTest, RedrawOnlyAfterAVisibleChange) {
   EXPECT_TRUE(rig.runtime.TakeRedraw());
 }
 
+// Played all day, a player keeps only its latest plays.
+TEST(RuntimeTest, AnimationPlayerKeepsABoundedHistoryOfPlays) {
+  Rig rig;
+  AnimationPlayer* player = nullptr;
+  rig.Load([&](Scene& s) {
+    player = &s.Root().AddChild<AnimationPlayer>("anim");
+    player->AddState("Open", {});
+    player->AddState("Close", {});
+  });
+  for (int i = 0; i < 1000; ++i) player->Play(i % 2 ? "Open" : "Close");
+  ASSERT_EQ(player->Played().size(), AnimationPlayer::kPlayedKept);
+  EXPECT_EQ(player->Played().front(), "Close");
+  EXPECT_EQ(player->Played().back(), "Open");
+}
+
 TEST(RuntimeTest, AnimationPlayersAdvanceOnScaledTime) {
   Rig rig;
   AnimationPlayer* player = nullptr;

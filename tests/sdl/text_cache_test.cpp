@@ -34,8 +34,8 @@ class TextCacheTest : public ::testing::Test {
 
 TEST_F(TextCacheTest, HoldsNoMoreThanAScreenWhateverASessionShows) {
   TextCache cache(renderer_, *fonts_);
-  cache.FitScreen(200, 100);
-  EXPECT_EQ(cache.MaxBytes(), 200u * 100 * 4);
+  cache.FitScreen(400, 100);  // as wide as the longest text: half the screen holds it
+  EXPECT_EQ(cache.MaxBytes(), 400u * 100 * 4 / 2);
   // A long session: every word record a text of its own.
   for (int i = 0; i < 3000; ++i) {
     TextTexture t = cache.Get("3/4/2024 1:02:07 PM: word " + std::to_string(i), FontFace::Sans, 24,
@@ -46,7 +46,7 @@ TEST_F(TextCacheTest, HoldsNoMoreThanAScreenWhateverASessionShows) {
   EXPECT_LE(cache.Entries(), 256u);
   // A smaller window evicts at once.
   cache.FitScreen(50, 20);
-  EXPECT_LE(cache.Bytes(), 50u * 20 * 4);
+  EXPECT_LE(cache.Bytes(), 50u * 20 * 4 / 2);
   // The newest text is still at hand after the shrink when it fits.
   const std::size_t renders = cache.Renders();
   cache.Get("x", FontFace::Sans, 12, Color::Green());

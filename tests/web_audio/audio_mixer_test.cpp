@@ -222,6 +222,29 @@ TEST(AudioMixerCore, EchoFollowsItsParametersLive) {
   EXPECT_FLOAT_EQ(Render(mixer, 0.05).back(), 0.1f);
 }
 
+// The delay changed while a repeat is pending: the repeat comes the new delay after the
+// sound, whether the line got shorter or longer.
+TEST(AudioMixerCore, DelayChangedWhileRingingKeepsThePendingRepeat) {
+  struct Case {
+    double before, after, changedAt;
+  };
+  for (const Case c : {Case{0.5, 0.25, 0.1}, Case{0.1, 0.2, 0.07}, Case{0.3, 0.3, 0.1}}) {
+    AudioMixerCore mixer;
+    mixer.SetParameter("WetMix", 1.0f);
+    mixer.SetParameter("EchoDecay", 0.0f);
+    mixer.SetParameter("EchoDelay", static_cast<float>(c.before));
+    SourceId source = mixer.CreateSource();
+    mixer.PlayOneShot(source, Constant(0.05, 0.5f), 1.0f);
+    std::vector<float> out = Render(mixer, c.changedAt, 441);
+    mixer.SetParameter("EchoDelay", static_cast<float>(c.after));
+    std::vector<float> rest = Render(mixer, 1.0 - c.changedAt, 441);
+    out.insert(out.end(), rest.begin(), rest.end());
+    EXPECT_EQ(CountAbove(out, 0), 2 * Frames(0.05)) << c.before << " to " << c.after;
+    EXPECT_EQ(out[Frames(c.after) - 1], 0.0f) << c.before << " to " << c.after;
+    EXPECT_FLOAT_EQ(out[Frames(c.after)], 0.5f) << c.before << " to " << c.after;
+  }
+}
+
 TEST(AudioMixerCore, ParametersAreClampedAndUnknownNamesKept) {
   AudioMixerCore mixer;
   mixer.SetParameter("WetMix", 3.0f);
