@@ -10,6 +10,9 @@
 // callback took longer than a buffer for ("slow") and those that came more than two buffers
 // after the one before ("late": the OS or the driver); either is an underrun on a sound card.
 //
+// The bare window runs three times: still, with a silent audio device, and with that
+// device and one lamp blinking at the panel's repaint rate.
+//
 // Prints peak RSS (the kernel's high-water mark) and peak PSS (sampled every 50 ms from
 // smaps_rollup) of the app and the bare window, and the CPU share of each thread (main,
 // SDL's audio thread, the rest) of the app while the receiver is on, of the bare window,
@@ -48,6 +51,7 @@ bool Click(const int at[2]) {
 
 // How long the bare window's CPU is sampled, after its audio has started.
 constexpr double kBareSeconds = 20;
+constexpr int kBlinkHz = 14;
 
 struct Bare {
   keldrim::bench::ThreadCpu cpu;
@@ -56,10 +60,10 @@ struct Bare {
   keldrim::bench::Memory peak;
 };
 
-Bare RunBare(bool audio, const std::vector<std::string>& env) {
+Bare RunBare(const std::vector<std::string>& options, const std::vector<std::string>& env) {
   std::vector<std::string> argv = {std::string(KELDRIM_BENCH_DIR) + "/../startup/bare_window",
                                    "--quit-after", std::to_string(kBareSeconds + 3)};
-  if (audio) argv.push_back("--audio");
+  argv.insert(argv.end(), options.begin(), options.end());
   LaunchedProcess bare(argv, env);
   bare.WaitFirstPresent(20);
   bare.SampleFor(0.5);  // the audio device opens after the first present
@@ -75,9 +79,9 @@ Bare RunBare(bool audio, const std::vector<std::string>& env) {
   return out;
 }
 
-void PrintCpu(const char* what, double app, double bare, double bareAudio) {
-  std::printf("%-28s %10.2f %% %10.2f %% %10.2f %%\n", what, 100 * app, 100 * bare,
-              100 * bareAudio);
+void PrintCpu(const char* what, double app, double bare, double bareAudio, double bareBlink) {
+  std::printf("%-28s %10.2f %% %10.2f %% %10.2f %% %10.2f %%\n", what, 100 * app, 100 * bare,
+              100 * bareAudio, 100 * bareBlink);
 }
 
 // Samples memory while waiting `seconds` or until `done`.
@@ -111,8 +115,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                                         "SDL_DISKAUDIOFILE=/dev/null"};
 
-  const Bare bare = RunBare(false, env);
-  const Bare bareAudio = RunBare(true, env);
+  const Bare bare = RunBare({}, env);
+  const Bare bareAudio = RunBare({"--audio"}, env);
+  // The receiver's panel repaints 12 to 16 times a second while on (lamps, meters, the
+  // scan blip): the same rate at the least cost a repaint can have.
+  const Bare bareBlink = RunBare({"--audio", "--blink", std::to_string(kBlinkHz)}, env);
 
   const std::string app = std::string(KELDRIM_BINARY_DIR) + "/keldrim-itc";
   LaunchedProcess p({app, "--data-dir", data.Path().string(), "--tts-host",
@@ -149,18 +156,23 @@ int main(int argc, char** argv) {
       "CPU at time scale %g: the app with the receiver on over %.1f s, the bare window"
       " over %.1f s\n",
       timeScale, onSeconds, bare.seconds);
-  std::printf("%-28s %12s %12s %12s\n", "", "app", "bare window", "bare --audio");
+  std::printf("%-28s %12s %12s %12s %12s\n", "", "app", "bare window", "bare --audio",
+              "... --blink");
   auto share = [](double cpuSeconds, double seconds) {
     return std::max(0.0, cpuSeconds / seconds);
   };
   PrintCpu("  main thread", share(cpu.main, onSeconds), share(bare.cpu.main, bare.seconds),
-           share(bareAudio.cpu.main, bareAudio.seconds));
+           share(bareAudio.cpu.main, bareAudio.seconds),
+           share(bareBlink.cpu.main, bareBlink.seconds));
   PrintCpu("  audio thread", share(cpu.audio, onSeconds), share(bare.cpu.audio, bare.seconds),
-           share(bareAudio.cpu.audio, bareAudio.seconds));
+           share(bareAudio.cpu.audio, bareAudio.seconds),
+           share(bareBlink.cpu.audio, bareBlink.seconds));
   PrintCpu("  other threads", share(cpu.other, onSeconds), share(bare.cpu.other, bare.seconds),
-           share(bareAudio.cpu.other, bareAudio.seconds));
+           share(bareAudio.cpu.other, bareAudio.seconds),
+           share(bareBlink.cpu.other, bareBlink.seconds));
   PrintCpu("  total", share(cpu.Total(), onSeconds), share(bare.cpu.Total(), bare.seconds),
-           share(bareAudio.cpu.Total(), bareAudio.seconds));
+           share(bareAudio.cpu.Total(), bareAudio.seconds),
+           share(bareBlink.cpu.Total(), bareBlink.seconds));
   std::printf("goal: peak RSS <= 25 MiB over the whole session\n");
   return spoken >= words && clicked ? 0 : 1;
 }

@@ -4,14 +4,17 @@
 // 60 Hz, redrawing nothing, until --quit-after SECONDS. It reports its first present as
 // the app does (platform/sdl/startup_report.h).
 //
-//   bare_window [--quit-after SECONDS] [--audio]
+//   bare_window [--quit-after SECONDS] [--audio] [--blink HZ]
 //
 // --audio opens, after the first present, an SDL audio device with the app's spec (44.1
 // kHz, float stereo, 256-frame buffers) whose callback writes silence: the baseline for
-// the cost of the audio thread itself.
+// the cost of the audio thread itself. --blink HZ toggles one small lamp HZ times a second
+// and presents each time, the least an animated panel can do: the baseline for what the
+// app's own repaints cost beyond that.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +97,11 @@ SDL_AudioDeviceID OpenSilentAudio() {
 int main(int argc, char** argv) {
   double quitAfter = 0;
   bool audio = false;
+  double blinkHz = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) quitAfter = std::atof(argv[++i]);
     if (std::strcmp(argv[i], "--audio") == 0) audio = true;
+    if (std::strcmp(argv[i], "--blink") == 0 && i + 1 < argc) blinkHz = std::atof(argv[++i]);
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -122,10 +127,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Uint64 start = SDL_GetTicks64();
+  std::uint64_t blinks = 0;
   for (bool running = true; running;) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (e.type == SDL_QUIT) running = false;
+    if (blinkHz > 0) {
+      const auto due = static_cast<std::uint64_t>(static_cast<double>(SDL_GetTicks64() - start) /
+                                                  1000.0 * blinkHz);
+      if (due > blinks) {
+        blinks = due;
+        SDL_SetRenderDrawColor(renderer, blinks % 2 ? 250 : 60, blinks % 2 ? 60 : 20, 20, 255);
+        SDL_Rect lamp{60, 300, 33, 13};
+        SDL_RenderFillRect(renderer, &lamp);
+        SDL_RenderPresent(renderer);
+      }
+    }
     if (quitAfter > 0 && (SDL_GetTicks64() - start) / 1000.0 >= quitAfter) running = false;
     SDL_Delay(16);
   }

@@ -6,7 +6,8 @@
 //   startup_bench [ROUNDS]   (default 15)
 //
 // Prints each round, then the median and worst of each and the ratios app/bare: of the
-// medians, and the worst of the rounds' own ratios.
+// medians, and the worst of the rounds' own ratios; beside them the same ratio between two
+// launches of the bare window, the part of a round's ratio that is the machine's noise.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,27 +50,34 @@ int main(int argc, char** argv) {
   const char* video = std::getenv("SDL_VIDEODRIVER");
   std::printf("video driver: %s%s\n", video ? video : "(SDL's choice)",
               std::getenv("DISPLAY") ? "" : ", no DISPLAY");
-  std::printf("%5s %10s %10s %7s\n", "round", "app ms", "bare ms", "ratio");
-  std::vector<double> appTimes, bareTimes, ratios;
+  std::printf("%5s %10s %10s %7s %10s %7s\n", "round", "app ms", "bare ms", "ratio", "bare2 ms",
+              "ratio");
+  std::vector<double> appTimes, bareTimes, ratios, controls;
   Launch(appArgs);  // a first launch of each warms the page cache; not counted
   Launch(bareArgs);
   for (int r = 0; r < rounds; ++r) {
-    double a = 0, b = 0;
+    // A second bare launch takes the app's place beside the first: how far two launches
+    // of the same program differ by the machine's noise alone.
+    double a = 0, b = 0, c = 0;
     if (r % 2 == 0) {
       a = Launch(appArgs);
       b = Launch(bareArgs);
+      c = Launch(bareArgs);
     } else {
+      c = Launch(bareArgs);
       b = Launch(bareArgs);
       a = Launch(appArgs);
     }
-    if (a < 0 || b < 0) {
+    if (a < 0 || b < 0 || c < 0) {
       std::printf("round %d: a program did not present a frame\n", r);
       return 1;
     }
     appTimes.push_back(a * 1e3);
     bareTimes.push_back(b * 1e3);
     ratios.push_back(a / b);
-    std::printf("%5d %10.1f %10.1f %7.2f\n", r, a * 1e3, b * 1e3, a / b);
+    controls.push_back(c / b);
+    std::printf("%5d %10.1f %10.1f %7.2f %10.1f %7.2f\n", r, a * 1e3, b * 1e3, a / b, c * 1e3,
+                c / b);
   }
   std::filesystem::remove_all(dir);
   const double appMedian = Median(appTimes), bareMedian = Median(bareTimes);
@@ -79,5 +87,7 @@ int main(int argc, char** argv) {
               *std::max_element(bareTimes.begin(), bareTimes.end()));
   std::printf("ratio app/bare: of the medians %.2f, worst round %.2f (goal <= 1.15)\n",
               appMedian / bareMedian, *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("ratio bare/bare, the noise alone: median %.2f, worst round %.2f\n", Median(controls),
+              *std::max_element(controls.begin(), controls.end()));
   return 0;
 }
