@@ -16,7 +16,7 @@
 // Prints peak RSS (the kernel's high-water mark) and peak PSS (sampled every 50 ms from
 // smaps_rollup) of the app and the bare window, and the CPU share of each thread (main,
 // SDL's audio thread, the rest) of the app while the receiver is on, of the bare window,
-// and of the bare window with an audio device of the app's spec that plays silence
+// and of the bare window with an audio device of the app's format that plays silence
 // (--audio): the audio thread's own cost.
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 //
 //   bare_window [--quit-after SECONDS] [--audio] [--blink HZ]
 //
-// --audio opens, after the first present, an SDL audio device with the app's spec (44.1
+// --audio opens, after the first present, an SDL audio device with the app's format (44.1
 // kHz, float stereo, 256-frame buffers) whose callback writes silence: the baseline for
 // the cost of the audio thread itself. --blink HZ toggles one small lamp HZ times a second
 // and presents each time, the least an animated panel can do: the baseline for what the
