@@ -15,12 +15,14 @@ PrefetchingStore::PrefetchingStore(Opener open, std::string key) : key_(std::mov
   });
 }
 
-PrefetchingStore::~PrefetchingStore() {
+PrefetchingStore::~PrefetchingStore() { Join(); }
+
+void PrefetchingStore::Join() const {
   if (thread_.joinable()) thread_.join();
 }
 
 KeyValueStore& PrefetchingStore::Ready() {
-  if (thread_.joinable()) thread_.join();
+  Join();
   return *inner_;
 }
 
@@ -44,7 +46,8 @@ bool PrefetchingStore::SetString(std::string_view key, std::string_view value) {
 }
 
 std::string PrefetchingStore::Notice() const {
-  return const_cast<PrefetchingStore*>(this)->Ready().Notice();
+  Join();
+  return inner_->Notice();
 }
 
 }  // namespace keldrim

@@ -38,7 +38,9 @@ class PrefetchingStore final : public KeyValueStore {
   std::unique_ptr<KeyValueStore> inner_;
   std::optional<std::string> value_;  // the value read ahead, until handed out
   bool missing_ = false;              // the key was not there
-  std::thread thread_;
+  // Joined by the first call of any kind, const ones included.
+  mutable std::thread thread_;
+  void Join() const;
 };
 
 }  // namespace keldrim
