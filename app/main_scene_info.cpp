@@ -1,5 +1,7 @@
 // The information panel and the more menu.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
@@ -46,6 +48,17 @@ void AddLinkKey(Element& parent, const std::string& name, Box box, const std::st
   key.onClick = [component] { component->OpenUrl(); };
 }
 
+// A key that shows a preference in its legend and flips it when pressed.
+void AddPreferenceKey(MainSceneParts& p, Element& menu, const std::string& name, Box box,
+                      std::function<std::string()> legend, std::function<void()> flip) {
+  Button& key = AddKey(menu, name, legend(), box, DialogKey());
+  Label* text = &p.scene.FindAs<Label>(name + "Label");
+  key.onClick = [text, legend = std::move(legend), flip = std::move(flip)] {
+    flip();
+    text->SetText(legend());
+  };
+}
+
 }  // namespace
 
 void BuildInfoPanels(MainSceneParts& p) {
@@ -73,22 +86,19 @@ void BuildInfoPanels(MainSceneParts& p) {
   };
   AddLinkKey(menu, "moreLink", row(0), p.settings.linkUrl);
   Preferences* prefs = p.scene.Svc().preferences;
-  auto voiceLegend = [prefs] {
-    return std::string("VOICE: ") + (prefs->Voice() == VoiceKind::Device ? "DEVICE" : "ONLINE");
-  };
-  auto nightLegend = [prefs] { return std::string("NIGHT: ") + (prefs->Night() ? "ON" : "OFF"); };
-  Button& voice = AddKey(menu, "moreVoice", voiceLegend(), row(1), DialogKey());
-  Label* voiceText = &p.scene.FindAs<Label>("moreVoiceLabel");
-  voice.onClick = [prefs, voiceText, voiceLegend] {
-    prefs->SetVoice(prefs->Voice() == VoiceKind::Device ? VoiceKind::Online : VoiceKind::Device);
-    voiceText->SetText(voiceLegend());
-  };
-  Button& night = AddKey(menu, "moreNight", nightLegend(), row(2), DialogKey());
-  Label* nightText = &p.scene.FindAs<Label>("moreNightLabel");
-  night.onClick = [prefs, nightText, nightLegend] {
-    prefs->SetNight(!prefs->Night());
-    nightText->SetText(nightLegend());
-  };
+  AddPreferenceKey(
+      p, menu, "moreVoice", row(1),
+      [prefs] {
+        return std::string("VOICE: ") + (prefs->Voice() == VoiceKind::Device ? "DEVICE" : "ONLINE");
+      },
+      [prefs] {
+        prefs->SetVoice(prefs->Voice() == VoiceKind::Device ? VoiceKind::Online
+                                                            : VoiceKind::Device);
+      });
+  AddPreferenceKey(
+      p, menu, "moreNight", row(2),
+      [prefs] { return std::string("NIGHT: ") + (prefs->Night() ? "ON" : "OFF"); },
+      [prefs] { prefs->SetNight(!prefs->Night()); });
   AddText(menu, "moreVersion", std::string("KELDRIM ITC ") + AppVersion(),
           {36, 28, more.w - 72, 56}, PanelText(28, kLegend));
   AddArchiveKey(p, menu, row(3));
