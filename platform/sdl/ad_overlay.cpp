@@ -101,6 +101,13 @@ void AdOverlay::Draw(const CanvasView& view) {
   }
 }
 
+std::vector<SDL_Rect> AdOverlay::DrawnRects() const {
+  std::vector<SDL_Rect> rects;
+  if (drawn_.empty()) return rects;
+  for (const Part& p : parts_) rects.push_back(p.rect);
+  return rects;
+}
+
 void AdOverlay::Layout(const CanvasView& view) {
   laidOut_ = shown_;
   FreeParts();

@@ -40,6 +40,8 @@ class AdOverlay {
   // Reads what the SDK shows now; true when that differs from what was last drawn.
   bool Update(const CanvasView& view);
   void Draw(const CanvasView& view);
+  // The output pixels the last Draw covered; each part is opaque, so a draw replaces them.
+  std::vector<SDL_Rect> DrawnRects() const;
   // Render targets were lost: everything is laid out and rendered again.
   void Reset();
   // True when the event was the ads' and must not reach the scene.

@@ -268,6 +268,8 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
     SDL_RenderClear(renderer_);
   }
   ads_->Draw(view_);
+  // The ads come over the tinted scene: at night they are tinted too.
+  if (night_) night_->Apply(ads_->DrawnRects());
   SDL_RenderPresent(renderer_);
   if (!presented_) {
     presented_ = true;

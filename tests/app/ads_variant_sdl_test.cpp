@@ -14,6 +14,7 @@
 
 #include "app/scenes.h"
 #include "platform/ads/house_ad_sdk.h"
+#include "platform/sdl/night_tint.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services/random.h"
 #include "platform/services/store.h"
@@ -187,6 +188,41 @@ TEST_F(AdsVariantWindow, LoadingInterstitialBannerAndPowerOff) {
   Frame();
   EXPECT_EQ(Pixel(26, 1), accent) << "the banner stays until the next power-on replaces it";
   ExpectFrameAsFreshDraw("after the power-off");
+}
+
+// At night the ads are tinted like the panel they cover, once however often they are drawn
+// again (the card's countdown redraws it every second, the receiver redraws under the banner).
+TEST_F(AdsVariantWindow, NightTintsTheAdsOnceAtEveryDraw) {
+  backend->SetNight(true);
+  auto night = [](Rgb day) {
+    const Rgb8 n = NightColor({static_cast<std::uint8_t>(day.r), static_cast<std::uint8_t>(day.g),
+                               static_cast<std::uint8_t>(day.b)});
+    return Rgb{n.r, n.g, n.b};
+  };
+  const Vec2 startKey{540, 960};
+  Seconds(3.1);
+  ClickAt(startKey);
+  ASSERT_TRUE(CardShown());
+  Frame();
+  const Rgb back = night({14, 16, 20});
+  EXPECT_EQ(Pixel(5, 400), back) << "the card in night colours";
+  Seconds(3);  // the countdown redrew the card each second
+  EXPECT_EQ(Pixel(5, 400), back);
+  ClickAt(kCloseCanvas);
+  ASSERT_FALSE(CardShown());
+
+  ITCmod& c = Receiver(Current());
+  Click(*Current().Find("sessionSet"));
+  Click(*c.start);
+  Seconds(0.5);
+  ASSERT_EQ(ads.ShownBanners().size(), 1u);
+  const Rgb accent = night(Of(ads.ShownBanners()[0].card.accent));
+  Frame();
+  EXPECT_EQ(Pixel(26, 1), accent) << "the banner in night colours";
+  Seconds(4);  // the receiver turns on and scans under it
+  ASSERT_TRUE(c.isStarted);
+  EXPECT_EQ(Pixel(26, 1), accent);
+  ExpectFrameAsFreshDraw("at night with the banner shown while the receiver runs");
 }
 
 }  // namespace
