@@ -128,6 +128,7 @@ void SdlAudioDevice::Close() {
   if (!started_) return;
   started_ = false;
   standby_ = false;
+  quietSince_ = -1;
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
   Log::Info("audio: closed after " + std::to_string(Callbacks()) + " buffers of " +
