@@ -65,7 +65,8 @@ class SdlAudioDevice {
   static void Callback(void* user, std::uint8_t* stream, int length);
   bool OpenDevice();
   bool OpenDummy();
-  // The configured driver's device, else the dummy driver's (logs which).
+  // The configured driver's device, else the dummy driver's; logs `opened` when the first
+  // opens (null: the driver's name), a warning when it falls back.
   bool OpenOrFallBack(const char* opened);
 
   AudioMixerCore& mixer_;
