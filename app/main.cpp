@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/archive_export.h"
+#include "app/audio_standby.h"
 #include "app/cli.h"
 #include "app/deferred_archive.h"
 #include "app/scenes.h"
@@ -135,6 +136,10 @@ int RunApp(keldrim::AppSettings settings) {
   // Silent (dummy driver) rather than failing when there is no sound card; opened once
   // the window shows, so that starting audio does not delay the first frame.
   backend->AfterFirstPresent([&device] { device.Open(); });
+  // Closed while nothing sounds and the receiver is off, opened again by the next sound.
+  backend->EachFrame([&device](Runtime& runtime) {
+    device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
+  });
   SdlMicrophone microphone;  // ends its captures before the device goes
   // libsndfile is loaded when a recording is first made or played.
   LazyRecordings recordings(dataDir / "recordings");

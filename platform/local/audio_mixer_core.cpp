@@ -89,10 +89,23 @@ void AudioMixerCore::Stop(SourceId id) {
 bool AudioMixerCore::IsPlaying(SourceId id) const {
   std::lock_guard lock(mutex_);
   const Source* source = FindLocked(id);
-  if (!source) return false;
-  if (!source->main.Finished()) return true;
-  return std::any_of(source->oneShots.begin(), source->oneShots.end(),
-                     [](const Voice& v) { return !v.Finished(); });
+  return source && SoundingLocked(*source);
+}
+
+bool AudioMixerCore::SoundingLocked(const Source& source) {
+  return !source.main.Finished() || std::any_of(source.oneShots.begin(), source.oneShots.end(),
+                                                [](const Voice& v) { return !v.Finished(); });
+}
+
+bool AudioMixerCore::EchoSilentLocked() const {
+  return silentFrames_ >= delayLine_.size() / kChannels;
+}
+
+bool AudioMixerCore::Quiet() const {
+  std::lock_guard lock(mutex_);
+  if (!EchoSilentLocked()) return false;
+  return std::none_of(sources_.begin(), sources_.end(),
+                      [](const auto& entry) { return SoundingLocked(entry.second); });
 }
 
 void AudioMixerCore::SetParameter(std::string_view name, float value) {
@@ -159,15 +172,13 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
       for (Voice& v : source.oneShots) skip(v);
       continue;
     }
-    sounding = sounding || !source.main.Finished() ||
-               std::any_of(source.oneShots.begin(), source.oneShots.end(),
-                           [](const Voice& v) { return !v.Finished(); });
+    sounding = sounding || SoundingLocked(source);
     MixVoice(source.main, source.volume, out, frames);
     for (Voice& v : source.oneShots) MixVoice(v, source.volume * v.scale, out, frames);
   }
   // Silence in and a silent line out: the block stays silent and the line, all zeros, reads
   // the same from wherever it stands.
-  if (!sounding && silentFrames_ >= delayLine_.size() / kChannels) return;
+  if (!sounding && EchoSilentLocked()) return;
   ApplyEcho(out, frames);
 }
 

@@ -53,6 +53,10 @@ class AudioMixerCore final : public AudioOutput {
   // Frames the echo's delay line has processed so far (for tests and diagnostics): it
   // stands still while nothing sounds and the line holds only silence.
   std::size_t EchoFramesRun() const;
+  // True while nothing could be heard: no voice sounding or waiting to start in any source
+  // (muted ones included, since they still move on), no live clip, and the echo's delay
+  // line all silence. A device may stop pulling then; Render would only return zeros.
+  bool Quiet() const;
 
  private:
   struct Voice {
@@ -68,6 +72,8 @@ class AudioMixerCore final : public AudioOutput {
     std::vector<Voice> oneShots;
   };
 
+  static bool SoundingLocked(const Source& source);
+  bool EchoSilentLocked() const;
   // Drops voices that Render has finished (main thread, lock held).
   void ReapLocked();
   Source* FindLocked(SourceId id);

@@ -20,6 +20,10 @@ class AudioBufferTiming {
     last_ = start;
   }
 
+  // The next callback starts a new run: a stretch while the device was closed on purpose
+  // is not a late buffer. Only while no callback runs.
+  void Restart() { last_ = 0; }
+
   std::uint64_t Buffers() const { return buffers_.load(std::memory_order_relaxed); }
   std::uint64_t Slow() const { return slow_.load(std::memory_order_relaxed); }
   std::uint64_t Late() const { return late_.load(std::memory_order_relaxed); }

@@ -45,6 +45,7 @@ bool SdlAudioDevice::OpenDevice() {
   bufferFrames_ = have.samples;
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "";
+  started_ = true;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -67,6 +68,7 @@ bool SdlAudioDevice::OpenDummy() {
 
 bool SdlAudioDevice::Open() {
   if (device_ != 0) return true;
+  standby_ = false;
   if (!subsystemInit_ && !driverInit_ && !SDL_WasInit(SDL_INIT_AUDIO)) {
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
     if ((asked == nullptr || *asked == '\0') &&
@@ -81,8 +83,13 @@ bool SdlAudioDevice::Open() {
                    "); trying the dummy driver");
     }
   }
+  return OpenOrFallBack(nullptr);
+}
+
+bool SdlAudioDevice::OpenOrFallBack(const char* opened) {
   if (SDL_GetCurrentAudioDriver() && OpenDevice()) {
-    Log::Info("audio: output through SDL driver \"" + driver_ + "\"");
+    Log::Info(opened ? std::string(opened)
+                     : "audio: output through SDL driver \"" + driver_ + "\"");
     return true;
   }
   if (SDL_GetCurrentAudioDriver()) {
@@ -94,9 +101,35 @@ bool SdlAudioDevice::Open() {
   return OpenDummy();
 }
 
-void SdlAudioDevice::Close() {
-  if (device_ == 0) return;
+void SdlAudioDevice::Idle(double nowSeconds, bool standbyAllowed) {
+  if (!started_) return;
+  const bool quiet = standbyAllowed && !tap_ && mixer_.Quiet();
+  if (standby_) {
+    if (quiet) return;
+    standby_ = false;
+    quietSince_ = -1;
+    timing_.Restart();  // the gap was ours, not the driver's
+    OpenOrFallBack("audio: resumed");
+    return;
+  }
+  if (!quiet || device_ == 0) {
+    quietSince_ = -1;
+    return;
+  }
+  if (quietSince_ < 0) quietSince_ = nowSeconds;
+  if (nowSeconds - quietSince_ < kStandbySettleSeconds) return;
   SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  standby_ = true;
+  Log::Info("audio: standby");
+}
+
+void SdlAudioDevice::Close() {
+  if (!started_) return;
+  started_ = false;
+  standby_ = false;
+  quietSince_ = -1;
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
   Log::Info("audio: closed after " + std::to_string(Callbacks()) + " buffers of " +
             std::to_string(bufferFrames_) + " frames, " + std::to_string(SlowCallbacks()) +

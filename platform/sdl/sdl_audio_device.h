@@ -21,6 +21,8 @@ class SdlAudioDevice {
   // the audio thread has room for the scheduling delays of a busy machine (128 frames
   // came late about ten times as often in the speech benchmark).
   static constexpr int kBufferFrames = 256;
+  // How long nothing may have been heard before the device goes to standby.
+  static constexpr double kStandbySettleSeconds = 10;
 
   explicit SdlAudioDevice(AudioMixerCore& mixer);
   ~SdlAudioDevice();  // closes the device
@@ -28,15 +30,26 @@ class SdlAudioDevice {
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   // Called on the audio thread with every buffer handed to the device (interleaved
-  // stereo); for measuring what reaches the device. Set before Open.
+  // stereo); for measuring what reaches the device. Set before Open. While one is set the
+  // device never goes to standby.
   using Tap = std::function<void(const float* samples, std::size_t frames)>;
   void SetTap(Tap tap) { tap_ = std::move(tap); }
 
   // Initialises SDL audio (once), opens the default device and starts it. False only when
   // even the dummy driver fails; the reason goes to the log.
   bool Open();
+  // Closes the device for good (also from standby) and logs the buffer totals once.
   void Close();
   bool IsOpen() const { return device_ != 0; }
+
+  // Standby, checked once a frame on the main thread, after the frame has started its
+  // sounds. The device closes (the mixer keeps its state, its voices stand still) once the
+  // mixer has been quiet, no tap was set and `standbyAllowed` held for
+  // kStandbySettleSeconds of `nowSeconds` (any steadily rising clock); it opens again on
+  // the first call where any of that no longer holds, so a voice started in standby plays
+  // from its first sample. Nothing happens before Open or after Close.
+  void Idle(double nowSeconds, bool standbyAllowed);
+  bool InStandby() const { return standby_; }
   // The SDL audio driver in use ("pulseaudio", "alsa", "disk", "dummy", ...).
   const std::string& DriverName() const { return driver_; }
   // The device's buffer size in frames, as SDL granted it.
@@ -52,6 +65,9 @@ class SdlAudioDevice {
   static void Callback(void* user, std::uint8_t* stream, int length);
   bool OpenDevice();
   bool OpenDummy();
+  // The configured driver's device, else the dummy driver's; logs `opened` when the first
+  // opens (null: the driver's name), a warning when it falls back.
+  bool OpenOrFallBack(const char* opened);
 
   AudioMixerCore& mixer_;
   std::uint32_t device_ = 0;
@@ -59,6 +75,9 @@ class SdlAudioDevice {
   bool driverInit_ = false;     // SDL_AudioInit("dummy") without the subsystem is ours
   std::string driver_;
   int bufferFrames_ = 0;
+  bool started_ = false;  // a device opened and Close was not called since
+  bool standby_ = false;
+  double quietSince_ = -1;  // when the current quiet spell began; negative: not quiet
   Tap tap_;
   AudioBufferTiming timing_;  // in performance-counter ticks
 };

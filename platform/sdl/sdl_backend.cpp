@@ -34,6 +34,7 @@ class SdlBackendImpl final : public SdlBackend {
   void AfterFirstPresent(std::function<void()> hook) override {
     afterFirstPresent_ = std::move(hook);
   }
+  void EachFrame(std::function<void(Runtime&)> hook) override { eachFrame_ = std::move(hook); }
   bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
   bool SavePng(const std::string& path, std::string* error) override;
   void CanvasToWindow(Vec2 canvas, int& x, int& y) const override;
@@ -65,6 +66,7 @@ class SdlBackendImpl final : public SdlBackend {
   bool closed_ = false;
   bool presented_ = false;
   std::function<void()> afterFirstPresent_;
+  std::function<void(Runtime&)> eachFrame_;
 };
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
@@ -342,6 +344,7 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
     runtime.Frame(first ? 0.0 : (now - last) / freq);
     first = false;
     last = now;
+    if (eachFrame_) eachFrame_(runtime);
     DrawIfNeeded(runtime, false);
     if (!runtime.IsPlaying()) break;
     if (quitAfterSeconds > 0 && (SDL_GetPerformanceCounter() - start) / freq >= quitAfterSeconds)

@@ -37,6 +37,9 @@ class SdlBackend {
   // Runs `hook` once, right after the first frame is presented: work that can wait until
   // the window shows (opening the audio device).
   virtual void AfterFirstPresent(std::function<void()> hook) = 0;
+  // Runs `hook` in every frame of Run, right after the runtime's frame (so it sees the
+  // sounds the frame started) and before drawing: the audio device's standby check.
+  virtual void EachFrame(std::function<void(Runtime&)> hook) = 0;
   // The last drawn frame as RGBA bytes, row by row from the top.
   virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
   virtual bool SavePng(const std::string& path, std::string* error) = 0;

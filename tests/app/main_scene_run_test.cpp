@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/audio_standby.h"
 #include "app/power_key.h"
 #include "app/scenes.h"
 #include "platform/elements/audio_source.h"
@@ -325,6 +326,21 @@ TEST_F(MainSceneRun, PowerKeyGuardFollowsTheSwitchingState) {
   EXPECT_EQ(PowerKeyTakesPress(c), c.sessionBtns->IsShown());  // off once the keys are back
   ASSERT_TRUE(driver.RunUntil([&] { return c.sessionBtns->IsShown(); }, 4));
   EXPECT_TRUE(PowerKeyTakesPress(c));
+}
+
+TEST_F(MainSceneRun, AudioStandbyIsAllowedOnlyWhileTheReceiverIsOff) {
+  ITCmod& c = Itc();
+  Press("sessionSet");
+  EXPECT_TRUE(AudioStandbyAllowed(runtime));  // off
+  Press("start");
+  ASSERT_TRUE(driver.RunUntil([&] { return c.isStarted; }, 4));
+  EXPECT_FALSE(AudioStandbyAllowed(runtime));  // on
+  Press("start");
+  EXPECT_TRUE(c.turningOff);
+  EXPECT_FALSE(AudioStandbyAllowed(runtime));  // switching off
+  ASSERT_TRUE(driver.RunUntil([&] { return !c.turningOff; }, 5));
+  EXPECT_FALSE(c.isStarted);
+  EXPECT_TRUE(AudioStandbyAllowed(runtime));  // off again
 }
 
 // The clear prompt closes with the history panel, however the history is closed, so

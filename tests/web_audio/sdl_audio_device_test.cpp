@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <thread>
 
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/services/capture_ring.h"
 #include "platform/services/log.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
@@ -165,6 +168,169 @@ TEST(SdlAudioDevice, ClosingLineCountsBuffersSlowAndLate) {
                                     std::to_string(device.BufferFrames()) + " frames, " +
                                     std::to_string(device.SlowCallbacks()) + " slow, " +
                                     std::to_string(device.LateCallbacks()) + " late");
+}
+
+// A real device on the disk driver, writing to a file of its own. `pace`: the driver
+// sleeps a buffer's length between buffers, as a sound card would make it wait.
+struct DiskDevice {
+  explicit DiskDevice(bool pace = false) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    if (pace)
+      unsetenv("SDL_DISKAUDIODELAY");
+    else
+      setenv("SDL_DISKAUDIODELAY", "0", 1);
+  }
+  // Waits (bounded) until the device thread has asked for `more` buffers after now.
+  void WaitForBuffers(std::uint64_t more) {
+    const std::uint64_t target = device.Callbacks() + more;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (device.Callbacks() < target && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_GE(device.Callbacks(), target);
+  }
+  std::size_t Count(const std::string& line) const {
+    const std::vector<std::string> lines = log.Lines();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  TempDir dir;
+  std::filesystem::path file = dir.Path() / "out.raw";
+  LogCapture log;
+  AudioMixerCore mixer;
+  SdlAudioDevice device{mixer};
+};
+
+constexpr double kSettle = SdlAudioDevice::kStandbySettleSeconds;
+
+TEST(SdlAudioDeviceStandby, ClosesOnlyAfterTheSettledTimeAndOpensWhenNoLongerAllowed) {
+  DiskDevice d;
+  d.device.Idle(0, true);  // before Open: nothing to do
+  EXPECT_FALSE(d.device.IsOpen());
+  ASSERT_TRUE(d.device.Open());
+  d.device.Idle(100, true);  // the quiet spell starts here
+  d.device.Idle(100 + kSettle - 0.01, true);
+  EXPECT_TRUE(d.device.IsOpen());
+  // Not allowed for one frame: the spell starts again.
+  d.device.Idle(100 + kSettle - 0.005, false);
+  d.device.Idle(100 + kSettle + 1, true);
+  EXPECT_TRUE(d.device.IsOpen());
+  EXPECT_FALSE(d.device.InStandby());
+  d.device.Idle(100 + 2 * kSettle + 1, true);
+  EXPECT_FALSE(d.device.IsOpen());
+  EXPECT_TRUE(d.device.InStandby());
+  EXPECT_EQ(d.Count("audio: standby"), 1u);
+  const std::uint64_t buffers = d.device.Callbacks();
+  d.device.Idle(200, true);  // still quiet: stays closed, and nothing renders
+  EXPECT_TRUE(d.device.InStandby());
+  EXPECT_EQ(d.device.Callbacks(), buffers);
+  d.device.Idle(201, false);  // the receiver switches on
+  EXPECT_TRUE(d.device.IsOpen());
+  EXPECT_FALSE(d.device.InStandby());
+  EXPECT_EQ(d.Count("audio: resumed"), 1u);
+  EXPECT_EQ(d.device.DriverName(), "disk");
+  d.WaitForBuffers(2);
+}
+
+TEST(SdlAudioDeviceStandby, StaysOpenWhileAnythingCouldBeHeard) {
+  struct Case {
+    const char* what;
+    std::function<void(DiskDevice&, SourceId)> set;
+    bool allowed = true;
+  } cases[] = {
+      {"a voice playing",
+       [](DiskDevice& d, SourceId s) { d.mixer.PlayOneShot(s, Tone(60), 1.0f); }},
+      {"a muted voice, which still moves on",
+       [](DiskDevice& d, SourceId s) {
+         d.mixer.SetSourceVolume(s, 0);
+         d.mixer.Play(s, Tone(60), false);
+       }},
+      {"a live clip (the microphone monitor)",
+       [](DiskDevice& d, SourceId s) {
+         auto clip = std::make_shared<AudioClip>();
+         clip->live = std::make_shared<CaptureRing>(AudioClip::kRate);
+         d.mixer.Play(s, clip, true);
+       }},
+      {"the echo still ringing",
+       [](DiskDevice& d, SourceId s) {
+         d.mixer.SetParameter("WetMix", 0.5f);
+         d.mixer.SetParameter("EchoDecay", 0.9f);
+         d.mixer.SetParameter("EchoDelay", 2.0f);
+         d.mixer.PlayOneShot(s, Tone(0.05), 1.0f);
+         // The voice ends; its repeats go on for many seconds of output.
+         d.WaitForBuffers(20);
+         EXPECT_FALSE(d.mixer.IsPlaying(s));
+       }},
+      {"a tap set",
+       [](DiskDevice& d, SourceId) { d.device.SetTap([](const float*, std::size_t) {}); }},
+      {"standby not allowed", [](DiskDevice&, SourceId) {}, false},
+  };
+  for (const Case& c : cases) {
+    DiskDevice d(true);
+    ASSERT_TRUE(d.device.Open()) << c.what;
+    c.set(d, d.mixer.CreateSource());
+    for (double t = 0; t <= 3 * kSettle; t += 1) d.device.Idle(t, c.allowed);
+    EXPECT_TRUE(d.device.IsOpen()) << c.what;
+    EXPECT_EQ(d.Count("audio: standby"), 0u) << c.what;
+  }
+}
+
+TEST(SdlAudioDeviceStandby, AVoiceStartedInStandbyPlaysFromItsFirstSample) {
+  DiskDevice d;
+  ASSERT_TRUE(d.device.Open());
+  d.device.Idle(0, true);
+  d.device.Idle(kSettle, true);
+  ASSERT_TRUE(d.device.InStandby());
+  SourceId source = d.mixer.CreateSource();
+  ClipPtr clip = Tone(0.3);
+  d.mixer.PlayOneShot(source, clip, 1.0f);
+  d.device.Idle(kSettle + 0.016, true);  // the next frame's check
+  ASSERT_TRUE(d.device.IsOpen());
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (d.mixer.IsPlaying(source) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  d.WaitForBuffers(2);  // the last of the clip is in the file
+  d.device.Close();
+  // The reopened device writes a fresh file: the clip from its first frame on.
+  std::vector<float> samples = ReadFloats(d.file);
+  ASSERT_GE(samples.size(), clip->samples.size());
+  EXPECT_TRUE(std::equal(clip->samples.begin(), clip->samples.end(), samples.begin()));
+  EXPECT_NEAR(SoundingSeconds(samples, kThreshold), clip->Seconds(), 0.002);
+}
+
+TEST(SdlAudioDeviceStandby, TheClosingLineComesOnceWithTheTotalsOfEveryOpening) {
+  for (bool closeInStandby : {false, true}) {
+    DiskDevice d;
+    ASSERT_TRUE(d.device.Open());
+    d.WaitForBuffers(3);
+    d.device.Idle(0, true);
+    d.device.Idle(kSettle, true);
+    ASSERT_TRUE(d.device.InStandby());
+    const std::uint64_t before = d.device.Callbacks();
+    d.device.Idle(kSettle + 1, false);
+    d.WaitForBuffers(3);
+    if (closeInStandby) {
+      d.device.Idle(kSettle + 2, true);
+      d.device.Idle(2 * kSettle + 2, true);
+      ASSERT_TRUE(d.device.InStandby());
+    }
+    d.device.Close();
+    d.device.Close();
+    d.device.Idle(3 * kSettle, false);  // after Close nothing reopens
+    EXPECT_FALSE(d.device.IsOpen());
+    const std::uint64_t buffers = d.device.Callbacks();
+    EXPECT_GE(buffers, before + 3);
+    const std::string line = "audio: closed after " + std::to_string(buffers) + " buffers of " +
+                             std::to_string(d.device.BufferFrames()) + " frames, " +
+                             std::to_string(d.device.SlowCallbacks()) + " slow, " +
+                             std::to_string(d.device.LateCallbacks()) + " late";
+    EXPECT_EQ(d.Count(line), 1u) << closeInStandby;
+    const std::vector<std::string> lines = d.log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("audio: closed"); }),
+              1)
+        << closeInStandby;
+  }
 }
 
 TEST(AudioOutputProbe, SoundServersAndPlaybackDevicesCountOthersDoNot) {
