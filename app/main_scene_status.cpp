@@ -11,6 +11,7 @@
 #include "platform/elements/label.h"
 #include "platform/local/watched_web_client.h"
 #include "platform/runtime/component.h"
+#include "widgets/keyed_text.h"
 
 namespace keldrim {
 
@@ -34,13 +35,12 @@ class TopScreenLive final : public Component {
     if (!on) return;
     onSeconds_ += DeltaTime();
     const int whole = static_cast<int>(onSeconds_);
-    if (whole != shownSeconds_) {  // formatted once a second, not every frame
-      shownSeconds_ = whole;
+    timeText_.Show(time_, whole, [whole] {  // formatted once a second, not every frame
       char text[32];
       std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600 % 100, whole / 60 % 60,
                     whole % 60);
-      time_.SetText(text);
-    }
+      return std::string(text);
+    });
     blip_.SetShown(itc_.isScan);
     if (!itc_.isScan) return;
     sweep_ += DeltaTime() / kSweepSeconds;
@@ -63,7 +63,7 @@ class TopScreenLive final : public Component {
   Label& time_;
   bool wasOn_ = false;
   double onSeconds_ = 0;
-  int shownSeconds_ = -1;  // what the time label shows
+  KeyedText<int> timeText_;  // the whole seconds the time label shows
   float sweep_ = 0;
 };
 

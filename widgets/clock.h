@@ -5,10 +5,12 @@
 // the label no longer holds it.
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
 #include "platform/services/culture.h"
+#include "widgets/keyed_text.h"
 
 namespace keldrim {
 
@@ -19,14 +21,9 @@ class Clock : public Component {
   Label* dateText = nullptr;
   Label* timeText = nullptr;
 
-  // A label's text and what it was formatted from: clock fields and culture marks.
-  struct Shown {
-    std::array<int, 3> fields{-1, -1, -1};
-    std::array<std::string, 2> marks;
-    std::string text;
-  };
-
  private:
+  // Each text with what it was formatted from: clock fields and culture marks.
+  using Shown = KeyedText<std::tuple<std::array<int, 3>, std::string, std::string>>;
   Shown date_, time_;
 };
 

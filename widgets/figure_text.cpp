@@ -5,21 +5,13 @@
 namespace keldrim {
 
 void FigureText::Show(Label& label, float value, const Culture& culture, std::string_view suffix) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  if (!valid_ || bits != bits_ || culture.decimalSeparator != separator_ || suffix != suffix_) {
-    valid_ = true;
-    bits_ = bits;
-    separator_ = culture.decimalSeparator;
-    suffix_ = suffix;
-    text_ = FloatText(value, culture) + suffix_;
-  } else if (label.Text() == text_) {
-    return;
-  }
-  label.SetText(text_);
+  text_.Show(label,
+             {std::bit_cast<std::uint32_t>(value), culture.decimalSeparator, std::string(suffix)},
+             [&] { return FloatText(value, culture) + std::string(suffix); });
 }
 
 void FigureText::ShowText(Label& label, std::string_view text) {
-  valid_ = false;
+  text_.Forget();
   if (label.Text() != text) label.SetText(std::string(text));
 }
 

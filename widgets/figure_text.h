@@ -1,14 +1,15 @@
 #pragma once
 // A label that shows a float in the current culture, formatted again only when the value
-// (to the bit) or the culture's decimal separator changed since it was last shown, or the
-// label no longer holds the text: the gauges rewrite their figures every frame step, and
-// the figures seldom change.
+// (to the bit), the culture's decimal separator or the suffix changed since it was last
+// shown, or the label no longer holds the text.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/elements/label.h"
 #include "platform/services/culture.h"
+#include "widgets/keyed_text.h"
 
 namespace keldrim {
 
@@ -20,9 +21,7 @@ class FigureText {
   void ShowText(Label& label, std::string_view text);
 
  private:
-  bool valid_ = false;
-  std::uint32_t bits_ = 0;
-  std::string separator_, suffix_, text_;
+  KeyedText<std::tuple<std::uint32_t, std::string, std::string>> text_;
 };
 
 }  // namespace keldrim
