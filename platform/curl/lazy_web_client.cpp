@@ -19,14 +19,8 @@ LazyWebClient::~LazyWebClient() {
 void LazyWebClient::Load() {
   tried_ = true;
   std::string error;
-  module_ = moduleFile_.empty() ? LoadedModule::Open(kWebModuleName, &error)
-                                : LoadedModule::OpenFile(moduleFile_, &error);
-  if (module_) {
-    if (auto* create = module_->Entry<WebModuleEntry>(kWebModuleEntry, &error)) {
-      client_.reset(create(&settings_));
-      if (!client_) error = "the web module made no client";
-    }
-  }
+  module_ = LoadedModule::Open(kWebModuleName, moduleFile_, &error);
+  client_.reset(MakeFromModule<WebModuleEntry>(module_.get(), kWebModuleEntry, &error, &settings_));
   if (!client_) {
     module_.reset();
     loadError_ = "web module not loaded: " + error;

@@ -20,15 +20,10 @@ LazyEspeakSynthesizer::~LazyEspeakSynthesizer() {
 LazyEspeakSynthesizer::Load LazyEspeakSynthesizer::LoadVoice(const EspeakSettings& settings,
                                                              const std::filesystem::path& file) {
   Load out;
-  if (LoadedModule* module = OpenKeptModule(kSpeechModuleName, file, &out.error)) {
-    if (auto* create = module->Entry<SpeechModuleEntry>(kSpeechModuleEntry, &out.error)) {
-      out.voice.reset(create(&settings));
-      if (out.voice)
-        out.voice->Prepare();
-      else
-        out.error = "the device voice module made no synthesiser";
-    }
-  }
+  out.voice.reset(
+      MakeFromModule<SpeechModuleEntry>(OpenKeptModule(kSpeechModuleName, file, &out.error),
+                                        kSpeechModuleEntry, &out.error, &settings));
+  if (out.voice) out.voice->Prepare();
   return out;
 }
 

@@ -7,9 +7,7 @@ namespace keldrim {
 
 Culture LoadCultureFromModule(const std::string& name, const std::filesystem::path& moduleFile) {
   std::string error;
-  std::unique_ptr<LoadedModule> module = moduleFile.empty()
-                                             ? LoadedModule::Open(kCultureModuleName, &error)
-                                             : LoadedModule::OpenFile(moduleFile, &error);
+  std::unique_ptr<LoadedModule> module = LoadedModule::Open(kCultureModuleName, moduleFile, &error);
   if (module) {
     if (auto* load = module->Entry<CultureModuleEntry>(kCultureModuleEntry, &error)) {
       Culture culture;

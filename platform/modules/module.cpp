@@ -64,8 +64,7 @@ LoadedModule* OpenKeptModule(std::string_view name, const std::filesystem::path&
   const std::string key = file.empty() ? std::string(name) : file.string();
   std::lock_guard guard(*lock);
   if (auto it = kept->find(key); it != kept->end()) return it->second;
-  std::unique_ptr<LoadedModule> module =
-      file.empty() ? LoadedModule::Open(name, error) : LoadedModule::OpenFile(file, error);
+  std::unique_ptr<LoadedModule> module = LoadedModule::Open(name, file, error);
   if (!module) return nullptr;
   return kept->emplace(key, module.release()).first->second;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace keldrim {
@@ -21,6 +23,11 @@ class LoadedModule {
   // Loads the module `name` ("keldrim_web_curl") from the first of ModuleDirs() that
   // has it. Null and *error set (naming the folders searched) when none does.
   static std::unique_ptr<LoadedModule> Open(std::string_view name, std::string* error);
+  // OpenFile(file), or Open(name) when `file` is empty (tests name a file of their own).
+  static std::unique_ptr<LoadedModule> Open(std::string_view name,
+                                            const std::filesystem::path& file, std::string* error) {
+    return file.empty() ? Open(name, error) : OpenFile(file, error);
+  }
   ~LoadedModule();  // unloads it; nothing taken from it may be used afterwards
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
@@ -46,6 +53,21 @@ class LoadedModule {
   void* handle_;
   std::filesystem::path file_;
 };
+
+// Calls the entry `entry` of `module` with `args` and gives what it made: null when the
+// module is null (not loaded; *error says why already), lacks the entry or made nothing,
+// with *error saying so.
+template <class EntryFn, class... Args>
+auto MakeFromModule(const LoadedModule* module, const char* entry, std::string* error,
+                    Args&&... args) {
+  using Made = std::invoke_result_t<EntryFn*, Args...>;
+  if (!module) return Made{};
+  EntryFn* create = module->Entry<EntryFn>(entry, error);
+  if (!create) return Made{};
+  Made made = create(std::forward<Args>(args)...);
+  if (!made && error) *error = module->File().filename().string() + " made nothing";
+  return made;
+}
 
 // Loads a module for the rest of the process: for a backend whose library keeps threads
 // or state of its own that must not lose their code. Loaded once per file and never

@@ -19,12 +19,9 @@ RecordingFiles* LazyRecordings::Files(std::string* why) {
   if (!tried_) {
     tried_ = true;
     std::string error;
-    if (LoadedModule* module = OpenKeptModule(kRecordingsModuleName, moduleFile_, &error)) {
-      if (auto* create = module->Entry<RecordingsModuleEntry>(kRecordingsModuleEntry, &error)) {
-        files_.reset(create(&folder_));
-        if (!files_) error = "the recordings module made nothing";
-      }
-    }
+    files_.reset(MakeFromModule<RecordingsModuleEntry>(
+        OpenKeptModule(kRecordingsModuleName, moduleFile_, &error), kRecordingsModuleEntry, &error,
+        &folder_));
     if (!files_) {
       loadError_ = "recordings module not loaded: " + error;
       Log::Warning("recording: " + loadError_);
