@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -202,11 +203,57 @@ void AppendPrintable(std::string& out, std::string_view raw, std::string& scratc
 
 void AppendDecimal(std::string& out, std::int64_t n) {
   char digits[24];
-  int len = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
-  out.append(digits, static_cast<std::size_t>(len));
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
 }
 
-std::string SeedText(const ArchiveRecord& r) { return r.seed ? std::to_string(*r.seed) : ""; }
+void AppendSeed(std::string& out, const ArchiveRecord& r) {
+  if (!r.seed) return;
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, *r.seed).ptr;
+  out.append(digits, end);
+}
+
+void AppendDigits(std::string& out, unsigned value, int width) {
+  char digits[8];
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(width));
+}
+
+// "2026-12-24T01:02:03.456Z" without the C library's locale and time zone machinery (which
+// costs more than the rest of a record); the years 1970 to 9999, the rest through UtcText.
+void AppendUtc(std::string& out, std::int64_t ms) {
+  constexpr std::int64_t kDayMs = 86'400'000, kYear10000 = 253'402'300'800'000;
+  if (ms < 0 || ms >= kYear10000) {
+    out += UtcText(ms);
+    return;
+  }
+  // Days to the civil date (the proleptic Gregorian calendar, eras of 400 years).
+  const std::int64_t z = ms / kDayMs + 719468;
+  const std::int64_t era = z / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const auto year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  const auto inDay = static_cast<unsigned>(ms % kDayMs);
+  AppendDigits(out, year, 4);
+  out += '-';
+  AppendDigits(out, month, 2);
+  out += '-';
+  AppendDigits(out, day, 2);
+  out += 'T';
+  AppendDigits(out, inDay / 3'600'000, 2);
+  out += ':';
+  AppendDigits(out, inDay / 60'000 % 60, 2);
+  out += ':';
+  AppendDigits(out, inDay / 1000 % 60, 2);
+  out += '.';
+  AppendDigits(out, inDay % 1000, 3);
+  out += 'Z';
+}
 
 std::string Errno(const std::string& what, const fs::path& path) {
   return what + " " + path.string() + ": " + std::strerror(errno);
@@ -315,6 +362,13 @@ class AtomicFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return Errno("cannot write", temp_);
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      written_ += static_cast<off_t>(n);
+    }
+    // Starts the disk writing what is complete while the rest is being formatted, so that
+    // the sync at the end waits for the tail only, not for the whole file.
+    if (written_ - flushed_ >= kWriteBack) {
+      ::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+      flushed_ = written_;
     }
     return {};
   }
@@ -346,8 +400,10 @@ class AtomicFile {
   const fs::path& File() const { return file_; }
 
  private:
+  static constexpr off_t kWriteBack = 8 << 20;
   fs::path file_, folder_, temp_;
   int fd_ = -1;
+  off_t written_ = 0, flushed_ = 0;
 };
 
 std::optional<ExportFormat> ExportFormatFromName(std::string_view name) {
@@ -430,9 +486,9 @@ void ExportWriter::Add(const ArchiveRecord& r, std::string& out) {
         AppendCsvField(out, *field, scratch);
       }
       out += ',';
-      out += UtcText(r.utcMillis);
+      AppendUtc(out, r.utcMillis);
       out += ',';
-      out += SeedText(r);
+      AppendSeed(out, r);
       out += ',';
       AppendCsvField(out, r.text, scratch);
       out += "\r\n";
@@ -457,12 +513,12 @@ void ExportWriter::Add(const ArchiveRecord& r, std::string& out) {
       out += ",\n      \"time\": ";
       AppendJsonString(out, r.time);
       out += ",\n      \"utc\": \"";
-      out += UtcText(r.utcMillis);
+      AppendUtc(out, r.utcMillis);
       // As text: a 64-bit seed does not survive readers that hold numbers as doubles.
       out += "\",\n      \"seed\": ";
       if (r.seed) {
         out += '"';
-        out += SeedText(r);
+        AppendSeed(out, r);
         out += '"';
       } else {
         out += "null";

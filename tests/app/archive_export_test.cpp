@@ -292,6 +292,33 @@ TEST(ExportFormats, JsonStreamedEqualsTheWholeDocument) {
             JsonAsOneDocument(tricky.Records(std::nullopt)));
 }
 
+// The export's own calendar arithmetic gives the C library's text for every moment.
+TEST(ExportFormats, UtcTimesMatchTheCalendar) {
+  std::vector<std::int64_t> moments = {0,
+                                       999,
+                                       86'399'999,
+                                       951'782'400'000,      // 2000-02-29
+                                       4'107'542'400'000,    // 2100-03-01
+                                       253'402'300'799'999,  // 9999-12-31T23:59:59.999
+                                       253'402'300'800'000,
+                                       -1,
+                                       -86'400'001};
+  std::uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 2000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    moments.push_back(static_cast<std::int64_t>(x % 253'402'300'800'000ull));
+  }
+  for (std::int64_t ms : moments) {
+    MemoryArchive a = ArchiveOf({"w"});
+    std::vector<ArchiveRecord> records = a.Records(std::nullopt);
+    records[0].utcMillis = ms;
+    const std::string csv = ExportArchive(records, ExportFormat::Csv);
+    EXPECT_NE(csv.find("," + UtcText(ms) + ",7,"), std::string::npos) << ms << "\n" << csv;
+  }
+}
+
 TEST(ExportFormats, BadUtf8BecomesReplacementCharacters) {
   struct Case {
     std::string in, out;
