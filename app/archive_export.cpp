@@ -324,7 +324,9 @@ class AtomicFile {
     if (::stat(requested.c_str(), &st) == 0) {
       exists = true;
       if (!S_ISREG(st.st_mode))
-        return requested.string() + " is not a regular file (an export only replaces files)";
+        return requested.string() +
+               " is not a regular file; an export writes regular files only (- for standard "
+               "output)";
       // A link: the file it names is replaced, the link stays.
       std::error_code ignored;
       if (fs::is_symlink(fs::symlink_status(requested, ignored)))

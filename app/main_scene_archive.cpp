@@ -31,12 +31,9 @@ std::string DurationText(std::int64_t millis) {
 }
 
 std::string RowText(const PeriodSummary& p) {
-  // The length the history gives (the on time); without a power-off record there is none,
-  // and the time the records span is named as what it is.
-  const std::string length =
-      p.complete && !p.onTime.empty()
-          ? p.onTime
-          : "not switched off, records over " + DurationText(p.lastUtcMillis - p.firstUtcMillis);
+  // One length, the one the history gives (the on time); a period without a power-off
+  // record has none.
+  const std::string length = p.complete && !p.onTime.empty() ? p.onTime : "not switched off";
   std::string line = p.date + " " + p.time + "   " + length + "   " + std::to_string(p.words) +
                      (p.words == 1 ? " word" : " words");
   line += "\n" + (p.session.empty() ? std::string("(no name)") : p.session);
@@ -155,6 +152,12 @@ void ArchiveBrowser::OpenRow(int row) {
   std::string head = p.date + " " + p.time + "  (export: this session)\n" +
                      (p.session.empty() ? std::string("(no name)") : p.session);
   if (!p.location.empty()) head += "  -  " + p.location;
+  std::replace(head.begin() + static_cast<std::ptrdiff_t>(head.find('\n')) + 1, head.end(), '\n',
+               ' ');
+  // The on time as the history gives it; else the time the records span, named as such.
+  head += p.complete && !p.onTime.empty() ? "\nOn time " + p.onTime
+                                          : "\nNot switched off; records over " +
+                                                DurationText(p.lastUtcMillis - p.firstUtcMillis);
   detailHead->SetText(head);
   std::string lines;
   for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
@@ -342,7 +345,7 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   // Two lines that never break inside a word: a file name stays whole.
   TextStyle note = small;
   note.h = HAlign::Left;
-  note.size = 27;
+  note.size = 30;
   note.color = kPanelText;
   b->status = &AddText(panel, "archiveStatus", "", {30, 22, w - 60, 100}, note);
   b->status->SetWrap(false);

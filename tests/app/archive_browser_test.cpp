@@ -48,12 +48,13 @@ TEST(ArchiveBrowser, ListsPeriodsNewestFirstOpensOneAndExportsIt) {
   EXPECT_NE(TextOf(s, "archiveRow1Text").find("   " + onTime + "   2 words\nfirst  -  cellar"),
             std::string::npos)
       << TextOf(s, "archiveRow1Text");
-  EXPECT_NE(TextOf(s, "archiveRow0Text").find("   not switched off, records over "),
-            std::string::npos);
+  EXPECT_NE(TextOf(s, "archiveRow0Text").find("   not switched off   1 word"), std::string::npos);
   EXPECT_FALSE(Named(s, "archiveRow2").IsShown());
 
   rig.Press("archiveRow1");
   EXPECT_TRUE(Named(s, "archiveDetail").IsShown());
+  EXPECT_TRUE(TextOf(s, "archiveDetailHead").ends_with("\nOn time " + onTime))
+      << TextOf(s, "archiveDetailHead");
   std::string lines;
   for (const ArchiveRecord& r : rig.expected)
     if (r.period == 1 && r.kind == RecordKind::Word) lines += r.time + "   " + r.word + "\n";
