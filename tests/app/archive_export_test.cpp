@@ -519,5 +519,29 @@ TEST_F(ExportTest, SteppedJobCountsRecordsAndCancelLeavesTheTargetAlone) {
   EXPECT_EQ(ReadAll(file), ExportArchive(archive.Records(std::nullopt), ExportFormat::Json));
 }
 
+// Dropped while its thread is writing (the app quitting), a job either finished the file
+// whole or was cancelled: never a partial file or a temporary left behind.
+TEST_F(ExportTest, BackgroundExportDroppedMidWayLeavesNoPartialFile) {
+  MemoryArchive archive;
+  ArchiveRecord r = ArchiveOf({"lantern"}).Records(std::nullopt)[0];
+  for (int i = 0; i < 50000; ++i) archive.Append(r);
+  const std::string whole = ExportArchive(archive.Records(std::nullopt), ExportFormat::Json);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path file = dir.Path() / ("out" + std::to_string(round) + ".json");
+    {
+      BackgroundExport job(
+          std::make_unique<ExportJob>(archive.Reader(std::nullopt), ExportFormat::Json, file));
+      if (round == 2) job.Wait();  // the last one is let finish
+    }
+    if (fs::exists(file)) {
+      EXPECT_EQ(ReadAll(file), whole);
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+  EXPECT_TRUE(fs::exists(dir.Path() / "out2.json"));
+}
+
 }  // namespace
 }  // namespace keldrim::test
