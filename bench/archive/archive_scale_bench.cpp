@@ -1,8 +1,9 @@
 // The session archive at a year's size: 1e6 records made on the fly in a store file, then
 // the archive browser's open and page flips and the export of everything in each format,
-// through the real main scene on the virtual clock. Every figure is printed against its
+// through the real main scene on the virtual clock, each frame drawn (SDL's dummy video
+// driver). Every figure is printed against its
 // goal and against a baseline measured in the same run:
-// - browser open / next page: <= 30 ms each; against an idle frame, a single-row read and
+// - browser open / next page: <= 30 ms each; against a full redraw, a single-row read and
 //   the query that grouped every record per listing;
 // - export of all records: memory independent of the archive's size (<= 32 MB over the
 //   panel), no frame of the panel > 50 ms while it runs, JSON no slower than CSV; against
@@ -25,6 +26,7 @@
 #include "app/archive_browser.h"
 #include "app/archive_export.h"
 #include "core/itc_mod.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -150,7 +152,7 @@ struct ExportRun {
 
 // Presses the format key in the open browser and steps the panel's frames at 60 Hz until
 // the export's thread has saved the file.
-ExportRun RunExport(ArchiveRig& rig, const char* key) {
+ExportRun RunExport(ArchiveRig& rig, SdlBackend* backend, const char* key) {
   ArchiveBrowser& browser = *rig.S().FindComponent<ArchiveBrowser>();
   ExportRun run;
   const double before = StatusMb("VmRSS:");
@@ -160,6 +162,7 @@ ExportRun RunExport(ArchiveRig& rig, const char* key) {
   while (browser.Exporting()) {
     const auto t = Clock::now();
     rig.Step();
+    if (backend) backend->DrawIfNeeded(*rig.runtime);
     run.worstFrameMs = std::max(run.worstFrameMs, Ms(Clock::now() - t));
     ++run.frames;
     std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
@@ -194,44 +197,58 @@ int Main(long records) {
       3);
 
   ArchiveRig rig(file);
+  // The frames drawn as the window would draw them (SDL's dummy video driver).
+  std::string sdlError;
+  std::unique_ptr<SdlBackend> backend = SdlBackend::Create(SdlOptions{}, &sdlError);
+  if (!backend)
+    std::fprintf(stderr, "no SDL backend (%s): frames are not drawn\n", sdlError.c_str());
+  auto draw = [&] {
+    if (backend) backend->DrawIfNeeded(*rig.runtime);
+  };
+  draw();
+  // A frame: its step and its draw.
+  auto timed = [&](const char* key) {
+    const auto start = Clock::now();
+    if (key)
+      rig.Press(key);
+    else
+      rig.Step();
+    draw();
+    return Ms(Clock::now() - start);
+  };
+  // Baseline: a frame that redraws the whole panel with nothing changed.
   std::vector<double> idle;
   for (int i = 0; i < 60; ++i) {
-    const auto t = Clock::now();
+    const auto start = Clock::now();
     rig.Step();
-    idle.push_back(Ms(Clock::now() - t));
+    if (backend) backend->DrawIfNeeded(*rig.runtime, true);
+    idle.push_back(Ms(Clock::now() - start));
   }
   std::sort(idle.begin(), idle.end());
   const double idleFrame = idle[idle.size() / 2];
   const std::int64_t periods = rig.Archive().PeriodCount();
 
-  rig.Press("moreBtn");
-  auto t = Clock::now();
-  rig.Press("moreArchive");
-  const double open = Ms(Clock::now() - t);
+  timed("moreBtn");
+  const double open = timed("moreArchive");
   std::vector<double> flips;
-  for (int i = 0; i < 40; ++i) {
-    t = Clock::now();
-    rig.Press(i < 30 ? "archiveNext" : "archivePrev");
-    flips.push_back(Ms(Clock::now() - t));
-  }
+  for (int i = 0; i < 40; ++i) flips.push_back(timed(i < 30 ? "archiveNext" : "archivePrev"));
   std::sort(flips.begin(), flips.end());
-  t = Clock::now();
+  auto t = Clock::now();
   rig.Archive().PeriodPage(periods - 1, ArchiveBrowser::kRows);
   const double lastPage = Ms(Clock::now() - t);
 
-  std::printf("\nbrowser, %lld on-periods (goal: <= 30 ms each)\n",
+  std::printf("\nbrowser, %lld on-periods, frames stepped and drawn (goal: <= 30 ms each)\n",
               static_cast<long long>(periods));
   std::printf(
-      "  baselines: idle frame %.3f ms, single-row read %.3f ms, old listing query %.1f ms\n",
+      "  baselines: a full redraw %.3f ms, single-row read %.3f ms, old listing query %.1f ms\n",
       idleFrame, singleRow, oldListing);
-  std::printf("  open          %7.2f ms  = %6.1fx a single-row read, %5.3fx the old query: %s\n",
-              open, open / singleRow, open / oldListing, Verdict(open <= 30));
-  std::printf(
-      "  next page     %7.2f ms median, %.2f ms worst of %zu  = %.1fx a single-row read: %s\n",
-      flips[flips.size() / 2], flips.back(), flips.size(), flips[flips.size() / 2] / singleRow,
-      Verdict(flips.back() <= 30));
-  std::printf("  last page     %7.2f ms (the page read alone, at the largest offset): %s\n",
-              lastPage, Verdict(lastPage <= 30));
+  std::printf("  open          %7.2f ms  = %5.2fx a full redraw, %5.3fx the old query: %s\n", open,
+              open / idleFrame, open / oldListing, Verdict(open <= 30));
+  std::printf("  next page     %7.2f ms median, %.2f ms worst of %zu  = %5.2fx a full redraw: %s\n",
+              flips[flips.size() / 2], flips.back(), flips.size(),
+              flips[flips.size() / 2] / idleFrame, Verdict(flips.back() <= 30));
+  std::printf("  last page read alone (largest offset) %.3f ms = %.1fx a single-row read: %s\n",
+              lastPage, lastPage / singleRow, Verdict(lastPage <= 30));
 
   // A bare read of every row: the floor under any export.
   const double rssBefore = StatusMb("VmRSS:");
@@ -257,7 +274,7 @@ int Main(long records) {
   };
   for (Format f : {Format{"archiveCsv", "CSV"}, Format{"archiveJson", "JSON"},
                    Format{"archiveText", "text"}}) {
-    ExportRun run = RunExport(rig, f.key);
+    ExportRun run = RunExport(rig, backend.get(), f.key);
     if (std::string(f.name) == "CSV") csv = run;
     std::printf(
         "  %-4s  %5.2f s = %4.2fx CSV, %4.2fx a bare read; %6.1f MB file; peak +%5.1f MB"
@@ -316,5 +333,7 @@ int Main(long records) {
 }  // namespace keldrim::test
 
 int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   return keldrim::test::Main(argc > 1 ? std::atol(argv[1]) : 1000000);
 }
