@@ -321,11 +321,16 @@ int Main(long records) {
     sqlite3_close(db);
   }
   t = Clock::now();
+  PrepareSqliteArchive(file);
+  const double derive = Ms(Clock::now() - t);
+  t = Clock::now();
   OpenSqliteArchive(file);
+  const double openAfter = Ms(Clock::now() - t);
   std::printf(
-      "\none-time summary of a file without one (first open after an upgrade): %.0f ms"
-      " = %.2fx the old per-listing query\n",
-      Ms(Clock::now() - t), Ms(Clock::now() - t) / oldListing);
+      "\nfile without a summary (first start after an upgrade): derived once in %.0f ms"
+      " = %.2fx the old per-listing query, on the thread that opens the store; the"
+      " archive's open after it %.2f ms\n",
+      derive, derive / oldListing, openAfter);
   return 0;
 }
 

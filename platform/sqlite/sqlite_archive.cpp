@@ -473,6 +473,12 @@ class SqliteArchive final : public SessionArchive {
 
 }  // namespace
 
+void PrepareSqliteArchive(const fs::path& file) {
+  if (file.empty()) return;
+  SqliteArchive archive(file);
+  archive.Init(std::chrono::seconds(2));
+}
+
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
                                                   std::chrono::milliseconds busyTimeout) {
   std::string why = "no file name given";

@@ -218,14 +218,21 @@ TEST(SqliteArchive, PagesOfThePeriodSummaryEqualTheMemoryArchive) {
   }());
   expectSame("written by another connection");
 
-  // A file of an earlier version: no summary; it is derived at the next open.
-  archive.reset();
-  Exec(file,
-       "DROP TRIGGER archive_summary_add; DROP TRIGGER archive_summary_cut;"
-       " DROP TRIGGER archive_summary_recut; DROP TABLE archive_summary;");
-  archive = OpenSqliteArchive(file);
+  // A file of an earlier version: no summary; it is derived ahead of the open (on the
+  // thread that opens the store), or else at the open.
+  for (bool ahead : {true, false}) {
+    archive.reset();
+    Exec(file,
+         "DROP TRIGGER archive_summary_add; DROP TRIGGER archive_summary_cut;"
+         " DROP TRIGGER archive_summary_recut; DROP TABLE archive_summary;");
+    if (ahead) {
+      PrepareSqliteArchive(file);
+      Exec(file, "INSERT INTO archive_summary SELECT * FROM archive_summary WHERE 0");
+    }
+    archive = OpenSqliteArchive(file);
+    expectSame(ahead ? "derived ahead" : "derived at the open");
+  }
   EXPECT_EQ(archive->Notice(), "");
-  expectSame("derived again");
   both(Make(12, RecordKind::Word, 61000, "after"));
   expectSame("derived, then filed");
 }
