@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -541,6 +543,47 @@ TEST_F(ExportTest, BackgroundExportDroppedMidWayLeavesNoPartialFile) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
   EXPECT_TRUE(fs::exists(dir.Path() / "out2.json"));
+}
+
+// A process killed in the middle of an export leaves its hidden temporary file; while it
+// runs the file is its own, and the next export to that folder removes it.
+TEST_F(ExportTest, AKilledExportsTemporaryGoesAtTheNextExport) {
+  MemoryArchive archive = ArchiveOf({"a", "b", "c", "d"});
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const fs::path target = dir.Path() / "all.csv";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ExportJob job(archive.Reader(std::nullopt), ExportFormat::Csv, target);
+    job.Step(2);
+    char one = 1;
+    (void)!::write(ready[1], &one, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  auto hidden = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      n += entry.path().filename().string().starts_with(".");
+    return n;
+  };
+  EXPECT_EQ(hidden(), 1);
+  // Still being written: another export beside it leaves it alone.
+  EXPECT_EQ(WriteFileAtomically(dir.Path() / "other.csv", "x"), "");
+  EXPECT_EQ(hidden(), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(hidden(), 1);
+  std::ostringstream out, err;
+  EXPECT_EQ(ExportCommand(archive, "csv", target.string(), out, err), 0) << err.str();
+  EXPECT_EQ(hidden(), 0);
+  EXPECT_EQ(ReadAll(target), ExportArchive(archive.Records(std::nullopt), ExportFormat::Csv));
 }
 
 }  // namespace
