@@ -69,6 +69,7 @@ class ArchiveBrowser : public Component {
   std::unique_ptr<ExportJob> steppedJob_;
   std::unique_ptr<BackgroundExport> background_;
   std::filesystem::path lastExport_;
+  bool unseenResult_ = false;  // an export ended while the panel was closed
 };
 
 }  // namespace keldrim

@@ -115,7 +115,9 @@ void ArchiveBrowser::Open() {
   panel->Show();
   page_ = 0;
   ShowList();
-  if (!Exporting()) status->SetText(Svc().archive->Notice());
+  // An export that ended while the panel was closed keeps its notice until seen.
+  if (!Exporting() && !unseenResult_) status->SetText(Svc().archive->Notice());
+  unseenResult_ = false;
 }
 
 void ArchiveBrowser::Close() { panel->Hide(); }
@@ -239,6 +241,7 @@ void ArchiveBrowser::Tick() {
   steppedJob_.reset();
   background_.reset();
   ShowExporting(false);
+  unseenResult_ = !panel->IsShown();
 }
 
 void ArchiveBrowser::OnQuit() {

@@ -173,13 +173,17 @@ TEST(ArchiveBrowser, ExportProgressAndCancelFrameByFrame) {
   EXPECT_TRUE(Named(s, "archiveCsv").IsShown());
   EXPECT_EQ(files(), 0);
 
+  // Closed while it runs: it goes on, and its notice waits for the panel to open again.
   rig.Press("archiveCsv");
-  int frames = 1;
+  rig.Press("archiveClose");
+  int frames = 2;
   while (browser.Exporting() && frames < 100) {
     rig.Step();
     ++frames;
   }
   EXPECT_EQ(frames, 6);  // five frames of two records, one that finds the end
+  rig.Press("moreBtn");
+  rig.Press("moreArchive");
   ASSERT_EQ(files(), 1);
   EXPECT_TRUE(TextOf(s, "archiveStatus").starts_with("Saved: keldrim-itc-"));
   std::ifstream in(browser.LastExport(), std::ios::binary);
