@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tls/chain_check.h"
+
 namespace keldrim {
 namespace {
 
@@ -64,8 +66,11 @@ struct TlsConnection::Lookup {
 };
 
 TlsConnection::TlsConnection(std::string host, int port,
-                             gnutls_certificate_credentials_t credentials)
-    : host_(std::move(host)), port_(port), credentials_(credentials) {
+                             gnutls_certificate_credentials_t credentials, std::string authorities)
+    : host_(std::move(host)),
+      port_(port),
+      credentials_(credentials),
+      authorities_(std::move(authorities)) {
   Lookup::Reap();
 }
 
@@ -144,7 +149,7 @@ TlsConnection::Progress TlsConnection::StartSession() {
   if (!IsAddressLiteral(host_)) {
     gnutls_server_name_set(session_, GNUTLS_NAME_DNS, host_.data(), host_.size());
   }
-  gnutls_session_set_verify_cert(session_, host_.c_str(), 0);
+  gnutls_session_set_ptr(session_, this);     // for VerifyPeer
   gnutls_handshake_set_timeout(session_, 0);  // the client bounds the time itself
   gnutls_transport_set_int(session_, fd_);
   return Open();
@@ -175,20 +180,13 @@ TlsConnection::Progress TlsConnection::Open() {
     case Stage::Handshake: {
       const int rc = gnutls_handshake(session_);
       if (rc == GNUTLS_E_SUCCESS) {
+        // No session stands unless this connection's own check passed.
+        if (!verified_) return Fail("certificate not trusted (no certificate checked)");
         stage_ = Stage::Open;
         return Progress::Ready;
       }
       if (rc == GNUTLS_E_AGAIN || rc == GNUTLS_E_INTERRUPTED) return Progress::Waiting;
-      if (rc == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
-        std::string why = "verification failed";
-        gnutls_datum_t text{};
-        if (gnutls_certificate_verification_status_print(
-                gnutls_session_get_verify_cert_status(session_), GNUTLS_CRT_X509, &text, 0) == 0) {
-          why.assign(reinterpret_cast<const char*>(text.data), text.size);
-          gnutls_free(text.data);
-        }
-        return Fail("certificate not trusted (" + why + ")");
-      }
+      if (!verifyError_.empty()) return Fail("certificate not trusted (" + verifyError_ + ")");
       return Fail(std::string("TLS handshake failed (") + gnutls_strerror(rc) + ")");
     }
     case Stage::Open:
@@ -232,6 +230,18 @@ TlsConnection::Progress TlsConnection::Receive(std::string& out) {
     return Fail(std::string("connection closed early (") + gnutls_strerror(static_cast<int>(n)) +
                 ")");
   }
+}
+
+int TlsConnection::VerifyPeer(gnutls_session_t session) {
+  auto* self = static_cast<TlsConnection*>(gnutls_session_get_ptr(session));
+  if (!self) return GNUTLS_E_CERTIFICATE_ERROR;
+  unsigned count = 0;
+  const gnutls_datum_t* peers = gnutls_certificate_get_peers(session, &count);
+  std::vector<gnutls_datum_t> chain;
+  if (peers) chain.assign(peers, peers + count);
+  self->verifyError_ = CheckChain(chain, self->host_, self->authorities_);
+  self->verified_ = self->verifyError_.empty();
+  return self->verified_ ? 0 : GNUTLS_E_CERTIFICATE_ERROR;
 }
 
 bool TlsConnection::Stale() const {

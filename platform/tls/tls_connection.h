@@ -12,8 +12,11 @@ class TlsConnection {
  public:
   enum class Progress { Waiting, Ready, Failed };
 
-  // `credentials` (the trusted authorities) outlive the connection.
-  TlsConnection(std::string host, int port, gnutls_certificate_credentials_t credentials);
+  // The server's certificate is checked against the authorities in the PEM file
+  // `authorities` (chain_check.h). `credentials` outlive the connection and were made
+  // with VerifyPeer as their check.
+  TlsConnection(std::string host, int port, gnutls_certificate_credentials_t credentials,
+                std::string authorities);
   ~TlsConnection();
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
@@ -29,6 +32,9 @@ class TlsConnection {
   // An idle kept connection that the peer closed, or on which it sent unasked bytes: not
   // fit for another request.
   bool Stale() const;
+
+  // The certificate check GnuTLS calls during the handshake (for the credentials).
+  static int VerifyPeer(gnutls_session_t session);
 
   // What failed, in the words the client reports ("connection failed (...)").
   const std::string& Error() const { return error_; }
@@ -47,6 +53,9 @@ class TlsConnection {
   std::string host_;
   int port_;
   gnutls_certificate_credentials_t credentials_;
+  std::string authorities_;
+  bool verified_ = false;
+  std::string verifyError_;
   Stage stage_ = Stage::Lookup;
   std::unique_ptr<Lookup> lookup_;
   int fd_ = -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/services/log.h"
+#include "platform/tls/chain_check.h"
 #include "platform/tls/http_response.h"
 #include "platform/tls/https_url.h"
 #include "platform/tls/tls_connection.h"
@@ -53,7 +54,8 @@ struct TlsWebClient::Impl {
 
   const WebClientSettings& settings;
   gnutls_certificate_credentials_t credentials = nullptr;
-  std::string trustError;  // why no authority is trusted, when none is
+  std::string authorities;  // the PEM file of the trusted authorities
+  std::string trustError;   // why no authority is trusted, when none is
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::vector<std::unique_ptr<TlsConnection>> idle;
   std::uint64_t lastFrame = 0;
@@ -64,13 +66,12 @@ struct TlsWebClient::Impl {
       trustError = "TLS could not be set up";
       return;
     }
-    const int trusted = settings.caFile.empty()
-                            ? gnutls_certificate_set_x509_system_trust(credentials)
-                            : gnutls_certificate_set_x509_trust_file(
-                                  credentials, settings.caFile.c_str(), GNUTLS_X509_FMT_PEM);
-    if (trusted <= 0) {
-      trustError = settings.caFile.empty() ? "no authority in the system's store"
-                                           : "no authority read from " + settings.caFile;
+    // Each connection checks its server's chain itself, against only the authorities
+    // that issued it (chain_check.h), rather than credentials that hold them all.
+    gnutls_certificate_set_verify_function(credentials, &TlsConnection::VerifyPeer);
+    authorities = settings.caFile.empty() ? SystemAuthoritiesFile() : settings.caFile;
+    if (!settings.caFile.empty() && !HoldsCertificates(settings.caFile)) {
+      trustError = "no authority read from " + settings.caFile;
       Log::Warning("web: " + trustError + "; every request will fail");
     }
   }
@@ -112,7 +113,8 @@ struct TlsWebClient::Impl {
       t.reused = true;
       t.opened = true;
     } else {
-      t.connection = std::make_unique<TlsConnection>(t.url.host, t.url.port, credentials);
+      t.connection =
+          std::make_unique<TlsConnection>(t.url.host, t.url.port, credentials, authorities);
     }
   }
 
@@ -124,7 +126,8 @@ struct TlsWebClient::Impl {
     t.opened = false;
     t.sent = 0;
     t.reader.emplace(settings.maxBodyBytes);
-    t.connection = std::make_unique<TlsConnection>(t.url.host, t.url.port, credentials);
+    t.connection =
+        std::make_unique<TlsConnection>(t.url.host, t.url.port, credentials, authorities);
     return true;
   }
 

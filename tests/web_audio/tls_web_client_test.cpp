@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "platform/services/log.h"
+#include "tests/backends/saved_environment.h"
+#include "tests/common/temp_dir.h"
 #include "tests/web_audio/refusing_port.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
@@ -159,6 +164,44 @@ TEST_F(TlsWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
     if (c.status == 404) {
       EXPECT_NE(result.body.find("404 Not Found"), std::string::npos);
     }
+  }
+}
+
+// The server's chain is checked against the authorities of a bundle (the system's, or
+// --ca-file), of which only the issuer is kept, and the certificate against the name asked.
+TEST_F(TlsWebClientTest, TrustsTheIssuerFoundInABundleForTheNamesOfTheCertificate) {
+  TempDir dir;
+  const std::filesystem::path bundle = dir.Path() / "bundle.pem";
+  {
+    std::ofstream out(bundle);
+    std::ifstream system("/etc/ssl/certs/ca-certificates.crt");
+    out << system.rdbuf() << std::ifstream(Server().CaFile()).rdbuf();
+  }
+  const std::string path = "/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=hello";
+  const std::string port = std::to_string(Server().Port());
+  struct Case {
+    const char* name;
+    std::string url;
+    bool viaEnvironment;  // the bundle as the system's store ($SSL_CERT_FILE)
+    std::string errorPrefix;
+  };
+  const std::vector<Case> cases = {
+      {"the issuer among many", "https://127.0.0.1:" + port + path, false, ""},
+      {"the bundle as the system's store", "https://127.0.0.1:" + port + path, true, ""},
+      {"a name looked up", "https://localhost:" + port + path, false, ""},
+      {"an address the certificate does not name", "https://127.1:" + port + path, false,
+       "certificate not trusted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedEnvironment saved{"SSL_CERT_FILE"};
+    settings_.caFile = c.viaEnvironment ? "" : bundle.string();
+    if (c.viaEnvironment) setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    std::vector<std::string> warnings;
+    RequestPtr request = Fetch(c.url, &warnings);
+    const WebResult& result = request->Result();
+    EXPECT_EQ(result.ok, c.errorPrefix.empty()) << result.error;
+    EXPECT_TRUE(result.error.starts_with(c.errorPrefix)) << result.error;
   }
 }
 
