@@ -59,9 +59,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildControls(parts);
   BuildGauges(parts);
   BuildLiveParts(parts);
-  BuildSessionPanels(parts);
-  BuildHistoryPanel(parts);
-  BuildInfoPanels(parts);
+  BuildOverlayPanels(parts);
   BuildStoreNotice(parts);
 
   scene->onKey = [&menu, &itc](Element::Key key) { return PanelKey(menu, itc, key); };
