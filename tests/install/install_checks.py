@@ -19,7 +19,7 @@ from pathlib import Path
 APP_ID = "org.keldrim.itc"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 # The backends the program loads at run time, from keldrim-itc/ in the library folder.
-MODULES = ("keldrim_web_curl.so", "keldrim_culture_icu.so", "keldrim_speech_espeak.so",
+MODULES = ("keldrim_web_tls.so", "keldrim_culture_icu.so", "keldrim_speech_espeak.so",
            "keldrim_recordings_sndfile.so")
 
 
@@ -91,7 +91,7 @@ def check_files(tree):
     if not os.access(exe, os.X_OK):
         raise CheckFailed(f"{exe} is not executable")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", exe]))
-    linked = [n for n in needed if re.match(r"lib(curl|icu|espeak-ng|sndfile)", n)]
+    linked = [n for n in needed if re.match(r"lib(gnutls|icu|espeak-ng|sndfile)", n)]
     if linked:
         raise CheckFailed("the program links what its modules bring: " + ", ".join(linked))
     for size in ICON_SIZES:
