@@ -9,7 +9,9 @@
 //   panel), no frame of the panel > 50 ms while it runs, JSON no slower than CSV; against
 //   a bare read of the rows without formatting.
 //   archive_scale_bench [RECORDS]   (default 1000000)
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -140,6 +142,27 @@ double TimeQuery(const std::filesystem::path& file, const char* sql, int repeats
   sqlite3_close(db);
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Seconds to write `bytes` unformatted in the export's chunks, its writeback started as it
+// goes, and synced: the disk's floor under an export of that size.
+double RawWrite(const std::filesystem::path& file, std::uintmax_t bytes) {
+  const std::string chunk(256 * 1024, 'x');
+  const auto start = Clock::now();
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  off_t done = 0, flushed = 0;
+  while (static_cast<std::uintmax_t>(done) < bytes) {
+    if (::write(fd, chunk.data(), chunk.size()) <= 0) break;
+    done += static_cast<off_t>(chunk.size());
+    if (done - flushed >= (8 << 20)) {
+      ::sync_file_range(fd, flushed, done - flushed, SYNC_FILE_RANGE_WRITE);
+      flushed = done;
+    }
+  }
+  ::fsync(fd);
+  ::close(fd);
+  std::filesystem::remove(file);
+  return Ms(Clock::now() - start) / 1000;
 }
 
 const char* Verdict(bool ok) { return ok ? "meets the goal" : "MISSES the goal"; }
@@ -282,6 +305,9 @@ int Main(long records) {
         f.name, run.seconds, run.seconds / csv.seconds, run.seconds / bareRead,
         static_cast<double>(run.bytes) / 1e6, run.peakOverMb, Verdict(run.peakOverMb <= 32),
         run.worstFrameMs, run.frames, Verdict(run.worstFrameMs <= 50));
+    const double floor = RawWrite(dir.Path() / "raw", run.bytes);
+    std::printf("        the same bytes written raw: %.2f s (the export = %.2fx that)\n", floor,
+                run.seconds / floor);
     if (std::string(f.name) == "JSON")
       std::printf("        JSON against CSV (goal <= 1.00x): %s\n",
                   Verdict(run.seconds <= csv.seconds * 1.02));
