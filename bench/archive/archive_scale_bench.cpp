@@ -357,6 +357,19 @@ int Main(long records) {
       " = %.2fx the old per-listing query, on the thread that opens the store; the"
       " archive's open after it %.2f ms\n",
       derive, derive / oldListing, openAfter);
+
+  // A clear: the cut, and the summary derived again from what is left (nothing).
+  {
+    auto archive = OpenSqliteArchive(file);
+    t = Clock::now();
+    archive->Append(ArchiveRecord{});
+    const double append = Ms(Clock::now() - t);
+    t = Clock::now();
+    archive->Clear();
+    const double clear = Ms(Clock::now() - t);
+    std::printf("clear of the archive: %.2f ms = %.2fx appending one record\n", clear,
+                clear / append);
+  }
   return 0;
 }
 

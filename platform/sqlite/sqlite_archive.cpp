@@ -69,9 +69,9 @@ constexpr const char* kPeriodTable =
 // The first line of a power-off record: the on time as the history gives it.
 #define KELDRIM_ON_TIME(record) "substr(" record ", 1, instr(" record " || char(10), char(10)) - 1)"
 
-// The summary of every live period derived from the records (kept as a trigger body, so
-// without a WITH clause).
-#define KELDRIM_PERIOD_REBUILD \
+// The summary of every live period derived from the records `from` (kept as a trigger
+// body, so without a WITH clause).
+#define KELDRIM_PERIOD_REBUILD(from) \
   "DELETE FROM archive_summary;"                                                                \
   " INSERT INTO archive_summary"                                                                \
   " SELECT p.period, a.id, p.on_head IS NOT NULL, a.session, a.location, a.date, a.time,"      \
@@ -81,11 +81,13 @@ constexpr const char* kPeriodTable =
   " max(kind = 'power-off') AS done, max(utc_ms) AS last,"                                     \
   " min(CASE WHEN kind = 'power-on' THEN id END) AS on_head, min(id) AS first_id,"             \
   " min(CASE WHEN kind = 'power-off' THEN id END) AS off_id"                                   \
-  " FROM archive WHERE " KELDRIM_ARCHIVE_LIVE " GROUP BY period) AS p"                         \
+  " FROM " from " WHERE " KELDRIM_ARCHIVE_LIVE " GROUP BY period) AS p"                      \
   " JOIN archive a ON a.id = coalesce(p.on_head, p.first_id);"
 
-// A cut changes which rows are live: the summary is derived again (from the few rows filed
-// after the cut, which the id range finds at once).
+// A cut changes which rows are live: the summary is derived again from the few rows filed
+// after the cut, found by their id range (NOT INDEXED: through the period index every row
+// of the file would be read).
+#define KELDRIM_AFTER_CUT KELDRIM_PERIOD_REBUILD("archive NOT INDEXED")
 constexpr const char* kPeriodTriggers =
     "CREATE TRIGGER archive_summary_add AFTER INSERT ON archive BEGIN"
     " INSERT INTO archive_summary VALUES(NEW.period, NEW.id, NEW.kind = 'power-on', NEW.session,"
@@ -106,9 +108,9 @@ constexpr const char* kPeriodTriggers =
     " on_time = iif(done = 0 AND excluded.done, excluded.on_time, on_time),"
     " done = max(done, excluded.done);"
     " END;"
-    "CREATE TRIGGER archive_summary_cut AFTER INSERT ON archive_cut BEGIN " KELDRIM_PERIOD_REBUILD
+    "CREATE TRIGGER archive_summary_cut AFTER INSERT ON archive_cut BEGIN " KELDRIM_AFTER_CUT
     " END;"
-    "CREATE TRIGGER archive_summary_recut AFTER UPDATE ON archive_cut BEGIN " KELDRIM_PERIOD_REBUILD
+    "CREATE TRIGGER archive_summary_recut AFTER UPDATE ON archive_cut BEGIN " KELDRIM_AFTER_CUT
     " END;";
 
 constexpr const char* kPeriodColumns =
@@ -384,7 +386,8 @@ class SqliteArchive final : public SessionArchive {
                           " DROP TRIGGER IF EXISTS archive_summary_cut;"
                           " DROP TRIGGER IF EXISTS archive_summary_recut;"
                           " DROP TABLE IF EXISTS archive_summary;") +
-                      kPeriodTable + KELDRIM_PERIOD_REBUILD + kPeriodTriggers + "COMMIT;";
+                      kPeriodTable + KELDRIM_PERIOD_REBUILD("archive") + kPeriodTriggers +
+                      "COMMIT;";
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return {};
     std::string why = sqlite3_errmsg(db_);
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
