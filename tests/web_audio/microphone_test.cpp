@@ -147,39 +147,48 @@ TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
   microphone.End("no such device");
 }
 
-// The ring that the live clip plays from: a fixed distance behind the writer.
+// The ring that the live clip plays from: a fixed distance behind the writer, for the
+// output device's buffer size.
 TEST(CaptureRing, ReaderKeepsAShortFixedDistanceBehindTheWriter) {
-  CaptureRing ring(AudioClip::kRate);
-  std::vector<float> block(CaptureRing::kCaptureBlockFrames);
-  std::vector<float> out(2 * CaptureRing::kOutputBlockFrames);
-  float next = 0;
-  auto write = [&] {
-    for (float& v : block) v = next++;
-    ring.Write(block.data(), block.size());
-  };
-  // Not enough recorded yet: silence, and the reader waits.
-  write();
-  EXPECT_EQ(ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1), 0u);
-  EXPECT_EQ(out[0], 0.0f);
-  // Four capture blocks per output block, as the devices deliver them; a little early or
-  // late now and then.
-  std::size_t worst = 0;
-  float expected = -1;
-  for (int round = 0; round < 200; ++round) {
-    const int blocks = round % 7 == 3 ? 5 : round % 7 == 4 ? 3 : 4;
-    for (int b = 0; b < blocks; ++b) write();
-    std::fill(out.begin(), out.end(), 0.0f);
-    std::size_t behind = ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1);
-    worst = std::max(worst, behind);
-    if (expected >= 0 && out[0] == expected) {
-      // Contiguous: the block starts where the last one ended, on both channels.
-      EXPECT_EQ(out[1], out[0]);
+  for (std::size_t output : {std::size_t{SdlAudioDevice::kBufferFrames}, std::size_t{512}}) {
+    SCOPED_TRACE(output);
+    CaptureRing ring(AudioClip::kRate);
+    std::vector<float> block(CaptureRing::kCaptureBlockFrames);
+    std::vector<float> out(2 * output);
+    float next = 0;
+    auto write = [&] {
+      for (float& v : block) v = next++;
+      ring.Write(block.data(), block.size());
+    };
+    // Not enough recorded yet: silence, and the reader waits.
+    write();
+    EXPECT_EQ(ring.MixInto(out.data(), output, 1), 0u);
+    EXPECT_EQ(out[0], 0.0f);
+    // As many capture blocks per output buffer as the devices deliver; one more or one
+    // fewer now and then.
+    const int perBuffer = static_cast<int>(output / CaptureRing::kCaptureBlockFrames);
+    std::size_t worst = 0;
+    float expected = -1;
+    for (int round = 0; round < 200; ++round) {
+      const int blocks = perBuffer + (round % 7 == 3 ? 1 : round % 7 == 4 ? -1 : 0);
+      for (int b = 0; b < blocks; ++b) write();
+      std::fill(out.begin(), out.end(), 0.0f);
+      std::size_t behind = ring.MixInto(out.data(), output, 1);
+      worst = std::max(worst, behind);
+      if (expected >= 0 && out[0] == expected) {
+        // Contiguous: the block starts where the last one ended, on both channels.
+        EXPECT_EQ(out[1], out[0]);
+      }
+      expected = out[2 * (output - 1)] + 1;
     }
-    expected = out[2 * (CaptureRing::kOutputBlockFrames - 1)] + 1;
+    EXPECT_LE(worst + CaptureRing::kCaptureBlockFrames + output,
+              CaptureRing::MaxLatencyFrames(output));
   }
-  EXPECT_LE(worst + CaptureRing::kCaptureBlockFrames + CaptureRing::kOutputBlockFrames,
-            CaptureRing::kMaxLatencyFrames);
-  EXPECT_LE(CaptureRing::kMaxLatencyFrames * 1000.0 / AudioClip::kRate, 25.0);
+  // The figure follows the device's buffer: 512 frames with the buffers asked for.
+  EXPECT_EQ(CaptureRing::NominalLatencyFrames(SdlAudioDevice::kBufferFrames), 512u);
+  EXPECT_LE(
+      CaptureRing::MaxLatencyFrames(SdlAudioDevice::kBufferFrames) * 1000.0 / AudioClip::kRate,
+      15.0);
 }
 
 TEST(CaptureRing, StalledOrEndedCaptureGivesSilenceNotARepeat) {
@@ -219,10 +228,28 @@ TEST(CaptureRing, TheMixerPlaysALiveClipUntilItsCaptureEnds) {
   std::vector<float> out(2 * 512);
   mixer.Render(out.data(), 512);
   EXPECT_FLOAT_EQ(out[0], 0.5f);
+  EXPECT_FALSE(mixer.Quiet());
   clip->live->End();
   mixer.Render(out.data(), 512);
   EXPECT_EQ(out[0], 0.0f);
-  EXPECT_TRUE(mixer.IsPlaying(source));  // the source keeps its clip, silent
+  // An ended capture only gives silence: the clip has finished, and nothing keeps the
+  // device from its standby.
+  EXPECT_FALSE(mixer.IsPlaying(source));
+  EXPECT_EQ(mixer.ActiveVoices(), 0u);
+  // Quiet once the echo's line, which took the sound in, has run silent: one delay's
+  // length (0.25 s) without feedback.
+  mixer.SetParameter("EchoDecay", 0);
+  for (int block = 0; block < 22; ++block) mixer.Render(out.data(), 512);
+  EXPECT_TRUE(mixer.Quiet());
+  // The monitor switched on again plays its new capture.
+  auto again = std::make_shared<AudioClip>();
+  again->live = std::make_shared<CaptureRing>(AudioClip::kRate);
+  mixer.Play(source, again, true);
+  EXPECT_TRUE(mixer.IsPlaying(source));
+  EXPECT_FALSE(mixer.Quiet());
+  again->live->Write(ones.data(), ones.size());
+  mixer.Render(out.data(), 512);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
 }
 
 TEST(SdlBattery, PowerStatesMapToTheFiveStatuses) {
