@@ -35,9 +35,9 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
 
 void AddLastRecordingKey(MainSceneParts& p, Element& menu, Box box) {
   Element* device = &p.device;
-  Element* m = &menu;
+  MenuController1* m = &p.menu;
   AddKey(menu, "lastRecording", "LAST RECORDING", box, DialogKey()).onClick = [device, m] {
-    m->Hide();
+    m->HideMore();
     ShowLastRecording(*device);
   };
 }

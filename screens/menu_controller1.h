@@ -24,7 +24,8 @@ class MenuController1 : public Component {
   void ClickedMore();
   void ClickedHistory();
   void ClickedInfo();
-  // Closes the history panel whether or not it was open.
+  // Close the more menu or the history panel whether or not it was open.
+  void HideMore();
   void HideHistory();
 };
 

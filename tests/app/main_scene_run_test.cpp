@@ -243,6 +243,17 @@ TEST_F(MainSceneRun, KeysReachTheirPanels) {
     EXPECT_EQ(s.panel->IsShown(), s.shown) << "after pressing " << s.press;
   }
 
+  // LAST RECORDING closes the menu under its view; after the view's X, one MORE press
+  // opens the menu again.
+  Press("moreBtn");
+  Press("lastRecording");
+  EXPECT_FALSE(m.moreMenu->IsShown());
+  Press("recordingClose");
+  Press("moreBtn");
+  EXPECT_TRUE(m.moreMenu->IsShown());
+  Press("moreBtnON");
+  EXPECT_FALSE(m.moreMenu->IsShown());
+
   // A location typed into its panel and set shows on the status line.
   Press("locationBtn");
   Tap(runtime, driver, Named(S(), "locationField"));
