@@ -67,16 +67,19 @@ class TopScreenLive final : public Component {
   float sweep_ = 0;
 };
 
-// A red mark by the voice key while the latest request to the speech host failed.
+// A red mark by the voice key while the latest request to the speech host failed or was
+// given up unanswered.
 class VoiceLinkMark final : public Component {
  public:
-  VoiceLinkMark(std::string host, Element& mark) : host_(std::move(host)), mark_(mark) {}
+  VoiceLinkMark(const ITCmod& itc, std::string host, Element& mark)
+      : itc_(itc), host_(std::move(host)), mark_(mark) {}
   void Tick() override {
     const WatchedWebClient* watch = Svc().webWatch;
-    mark_.SetShown(watch && watch->LastOutcome(host_) == LinkState::Failed);
+    mark_.SetShown(itc_.ttsTimedOut || (watch && watch->LastOutcome(host_) == LinkState::Failed));
   }
 
  private:
+  const ITCmod& itc_;
   std::string host_;
   Element& mark_;
 };
@@ -127,7 +130,7 @@ void BuildLiveParts(MainSceneParts& p) {
   mark.SetOutline(Color::Rgb(40, 10, 8), 2);
   mark.Hide();
   auto& markHolder = root.AddChild<Element>("VoiceLinkMark");
-  markHolder.AddComponent<VoiceLinkMark>(p.settings.ttsHost, mark);
+  markHolder.AddComponent<VoiceLinkMark>(itc, p.settings.ttsHost, mark);
 }
 
 void AddEmptyHistoryHint(MainSceneParts& p, Label& history) {
