@@ -282,7 +282,10 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
   Press("infoBtn");
   // The power button is outside the panel area, so it stays usable with a panel open.
   EXPECT_EQ(runtime.HitTest(CentreOf(*c.start)), c.start);
-  EXPECT_EQ(runtime.HitTest(CentreOf(*c.sensitivityFill)), &Named(S(), "infoMenuBody"));
+  // Over the knob lies the guide, which takes the wheel; the press stays in the panel.
+  const Element* hit = runtime.HitTest(CentreOf(*c.sensitivityFill));
+  EXPECT_TRUE(hit == &Named(S(), "infoMenuBody") || hit == &Named(S(), "infoText"))
+      << (hit ? hit->Name() : "nothing");
 }
 
 // Two presses of the power key within one frame's input reach the receiver once, in
