@@ -178,7 +178,7 @@ TEST(MainScene, FirstFrameAsksForASession) {
   }
 }
 
-TEST(MainScene, PlatesOpenOnTheirTrigger) {
+TEST(MainScene, PlatesOpenAndCloseOnTheirTriggers) {
   Runtime runtime;
   std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
   ITCmod& c = Receiver(*scene);
@@ -207,6 +207,13 @@ TEST(MainScene, PlatesOpenOnTheirTrigger) {
     EXPECT_GT(right.Rect().x, rightX + plate->Rect().w * 0.45f);
     EXPECT_FLOAT_EQ(left.GetColor().a, 0);
     EXPECT_FLOAT_EQ(right.GetColor().a, 0);
+    // "Close" brings every part back where it was built, as opaque as it was.
+    plate->SetTrigger("Close");
+    EXPECT_EQ(plate->CurrentState(), "Close");
+    plate->Advance(kPlateOpenSeconds + 0.05f);
+    EXPECT_FLOAT_EQ(left.Rect().x, leftX);
+    EXPECT_FLOAT_EQ(right.Rect().x, rightX);
+    for (auto [image, alpha] : alphas) EXPECT_FLOAT_EQ(image->GetColor().a, alpha);
   }
 }
 
