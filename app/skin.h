@@ -124,6 +124,12 @@ struct LedPair {
 LedPair AddLedPair(Element& parent, std::string onName, std::string offName, Vec2 centre,
                    float radius, Color lit);
 
+// A key face that says what is wrong in the key's own place ("NO MIC"), in the key's own
+// legend size on the danger face, so it reads like a key; hidden until shown. A press on it
+// calls `onClick` (a retry).
+Button& AddFaultFace(Element& parent, std::string name, std::string legend, Box box, float fontSize,
+                     const std::function<void()>& onClick);
+
 // A screw head with a slot.
 void AddScrew(Element& parent, std::string name, Vec2 centre, float radius, float angle);
 

@@ -181,6 +181,7 @@ TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
   EXPECT_FALSE(monitor->micOn);
   EXPECT_TRUE(monitor->micOff->IsShownSelf());
   EXPECT_FALSE(monitor->micStart->IsShownSelf());
+  EXPECT_TRUE(monitor->micNoDevice->IsShownSelf()) << "the panel says there is no microphone";
   ASSERT_EQ(log.Entries().size(), 2u);
   EXPECT_EQ(log.Entries()[1].level, LogLevel::Warning);
   // A device that will not open is refused the same way.
