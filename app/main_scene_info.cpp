@@ -101,11 +101,10 @@ void AddPreferenceKey(MainSceneParts& p, Element& menu, const std::string& name,
 
 }  // namespace
 
-void BuildInfoPanels(MainSceneParts& p) {
+void BuildInfoPanel(MainSceneParts& p) {
   Element& d = p.device;
   MenuController1* m = &p.menu;
 
-  // ---- information ----
   const Box box{60, 470, 960, 1320};
   Element& info = AddPanel(d, "infoMenu", box, "ABOUT KELDRIM ITC");
   info.Hide();
@@ -124,8 +123,13 @@ void BuildInfoPanels(MainSceneParts& p) {
   text.raycastTarget = true;  // takes the wheel
   p.menu.infoText = &text;
   AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
+}
 
-  // ---- more menu: the app's tools, one key a row, the version at the foot ----
+void BuildMoreMenu(MainSceneParts& p) {
+  Element& d = p.device;
+  MenuController1* m = &p.menu;
+
+  // The app's tools, one key a row, the version at the foot.
   const Box more{560, 470, 440, 738};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();
