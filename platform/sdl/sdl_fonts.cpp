@@ -72,6 +72,8 @@ std::string DrawableText(FontFace face, std::string_view text) {
   for (char c : text) {
     if (c == ' ' && face == FontFace::Segment) {
       s.push_back('!');
+    } else if (c == '0' && face == FontFace::Segment) {
+      s.push_back('O');  // DSEG14's zero is slashed and reads as an 8
     } else if (c == '\t') {
       s.push_back(face == FontFace::Segment ? '!' : ' ');
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {

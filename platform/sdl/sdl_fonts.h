@@ -86,7 +86,9 @@ class FontLibrary {
 };
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell
-// as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned.
+// as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned. Its
+// zero has a slash through it that reads as an 8 on a small readout: Segment text draws
+// zeros as the letter O, the same cells without the slash.
 // Control bytes (NUL included) become U+FFFD, tabs a space.
 std::string DrawableText(FontFace face, std::string_view text);
 

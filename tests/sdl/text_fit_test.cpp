@@ -172,9 +172,9 @@ class FontFallbackTest : public ::testing::Test {
     std::vector<int> alpha;
     int At(int x, int y) const { return x < 0 || x >= w || y < 0 || y >= h ? 0 : alpha[y * w + x]; }
   };
-  Image Render(std::string_view text) {
+  Image Render(std::string_view text, FontFace face = FontFace::Sans) {
     Image img;
-    SDL_Surface* s = fonts->Render(FontFace::Sans, 48, text, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = fonts->Render(face, 48, text, SDL_Color{255, 255, 255, 255});
     EXPECT_TRUE(s) << "no surface for " << text;
     if (!s) return img;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -234,6 +234,24 @@ TEST_F(FontFallbackTest, RightToLeftRunsAreShapedAndOrderedRightToLeft) {
   int one = fonts->Measure(FontFace::Sans, 48, "\xD8\xA8");
   int joined = fonts->Measure(FontFace::Sans, 48, "\xD8\xA8\xD8\xA8\xD8\xA8");
   EXPECT_LT(joined, one * 3 * 4 / 5);
+}
+
+TEST_F(FontFallbackTest, SegmentZerosHaveNothingThroughTheirMiddle) {
+  // A slashed zero crosses the cell's middle, where an 8 has its bar: "100" read "108".
+  const Image zero = Render("0", FontFace::Segment), eight = Render("8", FontFace::Segment);
+  ASSERT_EQ(zero.w, eight.w);
+  auto middleInk = [](const Image& img) {
+    int sum = 0;
+    for (int y = img.h * 2 / 5; y < img.h * 3 / 5; ++y)
+      for (int x = img.w / 3; x < img.w * 2 / 3; ++x) sum += img.At(x, y) > 128;
+    return sum;
+  };
+  EXPECT_GT(middleInk(eight), 20);
+  EXPECT_EQ(middleInk(zero), 0);
+  EXPECT_GT(Ink(zero), Ink(eight) / 2);  // still the digit's outline
+  // Readouts keep their widths: "100" is as wide as "188".
+  EXPECT_EQ(fonts->Measure(FontFace::Segment, 48, "100"),
+            fonts->Measure(FontFace::Segment, 48, "188"));
 }
 
 }  // namespace
