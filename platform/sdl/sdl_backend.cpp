@@ -24,7 +24,9 @@ namespace {
 
 class SdlBackendImpl final : public SdlBackend {
  public:
-  SdlBackendImpl() : view_(Scene::kCanvasWidth, Scene::kCanvasHeight) {}
+  SdlBackendImpl()
+      : view_(Scene::kCanvasWidth, Scene::kCanvasHeight),
+        adView_(Scene::kCanvasWidth, Scene::kCanvasHeight) {}
   ~SdlBackendImpl() override;
 
   bool Open(const SdlOptions& options, std::string* error);
@@ -58,7 +60,9 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<ScenePainter> painter_;
   std::unique_ptr<AdOverlay> ads_;
   std::unique_ptr<NightTint> night_;  // null: day
-  CanvasView view_;
+  CanvasView view_;                   // the scene's, clear of the banners' bands
+  CanvasView adView_;                 // the whole output's, where the ads are drawn
+  int bandTop_ = 0, bandBottom_ = 0;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
   const Scene* lastScene_ = nullptr;
@@ -175,6 +179,8 @@ void SdlBackendImpl::UpdateView() {
     ow = ww;
     oh = wh;
   }
+  adView_.Update(ww, wh, ow, oh);
+  view_.SetInsets(bandTop_, bandBottom_);
   view_.Update(ww, wh, ow, oh);
   if (texts_) texts_->FitScreen(ow, oh);
 }
@@ -204,7 +210,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
-    if (ads_->Handle(e, window_, view_, runtime)) continue;
+    if (ads_->Handle(e, window_, adView_, runtime)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
     switch (e.type) {
       case SDL_QUIT:
@@ -249,7 +255,18 @@ bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
 
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
-  const bool adsChanged = ads_->Update(view_);
+  const bool adsChanged = ads_->Update(adView_);
+  // A banner shown or gone moves the scene out of its band or back: nothing of the
+  // panel is ever under an ad.
+  if (int top = 0, bottom = 0; adsChanged) {
+    ads_->Bands(adView_, top, bottom);
+    if (top != bandTop_ || bottom != bandBottom_) {
+      bandTop_ = top;
+      bandBottom_ = bottom;
+      UpdateView();
+      exposed_ = true;
+    }
+  }
   if (!changed && !force && !exposed_ && !adsChanged) return false;
   // After an expose, or where the ads drew before, the scene is drawn whole again.
   if (exposed_ || adsChanged) painter_->OutputLost();
@@ -269,7 +286,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  ads_->Draw(view_);
+  ads_->Draw(adView_);
   // The ads come over the tinted scene: at night they are tinted too.
   if (night_) night_->Apply(ads_->DrawnRects());
   SDL_RenderPresent(renderer_);
