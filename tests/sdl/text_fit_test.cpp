@@ -236,6 +236,41 @@ TEST_F(FontFallbackTest, RightToLeftRunsAreShapedAndOrderedRightToLeft) {
   EXPECT_LT(joined, one * 3 * 4 / 5);
 }
 
+// Emoji come from the colour emoji font in their own colours, at the label's size: its one
+// bitmap size is scaled to the face's line, whatever size the label asks for.
+TEST_F(FontFallbackTest, EmojiAreDrawnInColourAtTheLabelsSize) {
+  const std::string pumpkin = "\xF0\x9F\x8E\x83", grin = "\xF0\x9F\x98\x80";
+  for (int px : {16, 48, 120}) {
+    SCOPED_TRACE(px);
+    for (const std::string& text : {pumpkin, "Attic " + pumpkin + " " + grin}) {
+      SDL_Surface* s = fonts->Render(FontFace::Sans, px, text, SDL_Color{255, 255, 255, 255});
+      ASSERT_TRUE(s);
+      SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(s);
+      int ink = 0, coloured = 0;
+      for (int y = 0; y < rgba->h; ++y)
+        for (int x = 0; x < rgba->w; ++x) {
+          const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+          if (p[3] < 128) continue;
+          ++ink;
+          coloured += std::abs(p[0] - p[1]) > 40 || std::abs(p[1] - p[2]) > 40;
+        }
+      EXPECT_EQ(rgba->h, fonts->Height(FontFace::Sans, px)) << "one line, the face's height";
+      EXPECT_EQ(rgba->w, fonts->Measure(FontFace::Sans, px, text)) << "drawn as measured";
+      EXPECT_GT(coloured, ink / 4) << "in colour, not the white asked for";
+      SDL_FreeSurface(rgba);
+    }
+    // A pictograph is about as wide as the line is high, not the bitmap's 136 pixels.
+    const int w = fonts->Measure(FontFace::Sans, px, pumpkin);
+    EXPECT_NEAR(w, fonts->Height(FontFace::Sans, px), px / 4 + 2);
+  }
+  // Joined sequences stay one glyph: a family is no wider than one person.
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  EXPECT_LE(fonts->Measure(FontFace::Sans, 48, family),
+            fonts->Measure(FontFace::Sans, 48, "\xF0\x9F\x91\xA8") + 2);
+}
+
 TEST_F(FontFallbackTest, SegmentZerosHaveNothingThroughTheirMiddle) {
   // A slashed zero crosses the cell's middle, where an 8 has its bar: "100" read "108".
   const Image zero = Render("0", FontFace::Segment), eight = Render("8", FontFace::Segment);
