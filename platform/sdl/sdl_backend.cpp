@@ -11,6 +11,7 @@
 #include "platform/modules/module.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/full_screen.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -60,8 +61,9 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<ScenePainter> painter_;
   std::unique_ptr<AdOverlay> ads_;
   std::unique_ptr<NightTint> night_;  // null: day
-  CanvasView view_;                   // the scene's, clear of the banners' bands
-  CanvasView adView_;                 // the whole output's, where the ads are drawn
+  std::unique_ptr<FullScreen> fullScreen_;
+  CanvasView view_;    // the scene's, clear of the banners' bands
+  CanvasView adView_;  // the whole output's, where the ads are drawn
   int bandTop_ = 0, bandBottom_ = 0;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
@@ -101,6 +103,7 @@ void FitToDisplay(int& w, int& h) {
 
 SdlBackendImpl::~SdlBackendImpl() {
   ads_.reset();
+  fullScreen_.reset();
   night_.reset();
   painter_.reset();
   texts_.reset();
@@ -147,6 +150,7 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
                        h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return fail(SdlError("cannot open the window"));
   SDL_SetWindowMinimumSize(window_, 90, 160);
+  fullScreen_ = std::make_unique<FullScreen>(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
@@ -165,11 +169,7 @@ void SdlBackendImpl::SetNight(bool on) {
 }
 
 bool SdlBackendImpl::WindowSize(int& width, int& height) const {
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
-    return false;
-  SDL_GetWindowSize(window_, &width, &height);
-  return true;
+  return fullScreen_->WindowedSize(width, height);
 }
 
 void SdlBackendImpl::UpdateView() {
@@ -233,6 +233,10 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
     }
   }
   if (QuitSignalled()) closed_ = true;
+  if (fullScreen_->Check()) {
+    UpdateView();
+    exposed_ = true;
+  }
   runtime.SetScreenMapping(view_.Screen());
   return !closed_;
 }
@@ -243,9 +247,7 @@ bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
     return true;
   }
   if (key.sym == SDLK_F11) {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-      Log::Warning(SdlError("cannot switch full screen"));
+    fullScreen_->Toggle();
     UpdateView();
     exposed_ = true;
     return true;
