@@ -104,9 +104,9 @@ std::optional<float> UserSettings::Knob(std::string_view name) const {
 
 void UserSettings::SetKnob(std::string_view name, float value) {
   if (!std::isfinite(value)) return;
-  char text[16];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, std::clamp(value, 0.0f, 1.0f),
-                                          std::chars_format::fixed, 4);
+  // The shortest text that reads back as the same float: a knob comes back exactly.
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, std::clamp(value, 0.0f, 1.0f));
   if (error != std::errc()) return;
   Save((kKnobs + std::string(name)).c_str(), std::string(text, end));
 }

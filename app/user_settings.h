@@ -4,7 +4,7 @@
 //   [speech]  voice = online | device
 //   [display] night = on | off
 //   [window]  size = WIDTHxHEIGHT
-//   [knobs]   sensitivity = 0.3000, volume = ..., echo = ...  (each knob's setting, 0..1)
+//   [knobs]   sensitivity = 0.3, volume = ..., echo = ...  (each knob's setting, 0..1)
 // Flags given on the command line win over the file for that run and are not saved.
 #include <functional>
 #include <optional>

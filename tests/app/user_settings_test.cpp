@@ -133,11 +133,15 @@ TEST_F(UserSettingsTest, KnobPositionsLastToTheNextLaunchAndOddOnesAreIgnored) {
   user.SetKnob("sensitivity", 2.0f);  // kept within the turn
   SettingValues next;
   Launch({}, &next);
-  EXPECT_EQ(next.at("knobs.echo"), "0.6000");
-  EXPECT_EQ(next.at("knobs.sensitivity"), "1.0000");
+  EXPECT_EQ(next.at("knobs.echo"), "0.6");
+  EXPECT_EQ(next.at("knobs.sensitivity"), "1");
   EXPECT_EQ(next.at("knobs.volume"), "0.25");
   EXPECT_EQ(next.at("speech.voice"), "device");
   EXPECT_EQ(UserSettings(file, next, start).Knob("echo"), 0.6f);
+  // Any setting reads back exactly, so a knob's readout comes back as it was left.
+  user.SetKnob("volume", 138.0f / 360);
+  Launch({}, &next);
+  EXPECT_EQ(UserSettings(file, next, start).Knob("volume"), 138.0f / 360);
 }
 
 }  // namespace
