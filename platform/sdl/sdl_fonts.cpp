@@ -192,6 +192,7 @@ FontLibrary::~FontLibrary() {
   };
   for (OpenFont& f : faces_) close(f);
   for (auto& f : fallbacks_) close(*f);
+  if (emoji_) close(*emoji_);
 }
 
 TTF_Font* FontLibrary::Sized(OpenFont& f, int pixelSize) {
