@@ -52,8 +52,15 @@ std::vector<TextRunPiece> SplitTextRuns(std::string_view line,
     int font;
     const char* script;
   };
-  std::vector<Cp> cps;
-  std::vector<FriBidiChar> text;
+  // Kept between calls: every line drawn or measured with a character past ASCII comes
+  // here, and allocating these each time took a third of its time.
+  thread_local std::vector<Cp> cps;
+  thread_local std::vector<FriBidiChar> text;
+  thread_local std::vector<FriBidiCharType> types;
+  thread_local std::vector<FriBidiBracketType> brackets;
+  thread_local std::vector<FriBidiLevel> levels;
+  cps.clear();
+  text.clear();
   for (std::size_t i = 0; i < line.size();) {
     std::size_t begin = i;
     char32_t c = NextCodePoint(line, i);
@@ -66,9 +73,9 @@ std::vector<TextRunPiece> SplitTextRuns(std::string_view line,
   // level; the paragraph takes the direction of its first strong character. Numbers
   // keep their separators ("4:41", "12.5", "1,000") as one left-to-right run.
   const auto n = static_cast<FriBidiStrIndex>(text.size());
-  std::vector<FriBidiCharType> types(text.size());
-  std::vector<FriBidiBracketType> brackets(text.size());
-  std::vector<FriBidiLevel> levels(text.size(), 0);
+  types.assign(text.size(), 0);
+  brackets.assign(text.size(), 0);
+  levels.assign(text.size(), 0);
   fribidi_get_bidi_types(text.data(), n, types.data());
   fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
   FriBidiParType base = FRIBIDI_PAR_ON;
