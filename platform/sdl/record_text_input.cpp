@@ -26,8 +26,7 @@ void RecordCaretAfterLabel(const TextInput& t, const Label& l, Color caretColor,
   float left = l.HAlignment() == HAlign::Left     ? 0
                : l.HAlignment() == HAlign::Center ? (lr.w - tw) / 2
                                                   : lr.w - tw;
-  float before =
-      out.text.TextWidth(l.Face(), l.FontSize(), std::string_view(t.Text()).substr(0, t.Caret()));
+  float before = out.text.CaretX(l.Face(), l.FontSize(), t.Text(), t.Caret());
   float x = left + std::min(before, tw);
   float ch = l.FontSize();
   Rasteriser& shapes = out.shapes;
@@ -81,9 +80,7 @@ void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out) {
   // Where the caret falls in the text; a text wider than the field scrolls just far
   // enough that the caret stays in view (at its right edge), so Home shows the start and
   // typing at the end shows the end.
-  float before = empty ? 0
-                       : text.TextWidth(FontFace::Sans, t.FontSize(),
-                                        std::string_view(t.Text()).substr(0, t.Caret()));
+  float before = empty ? 0 : text.CaretX(FontFace::Sans, t.FontSize(), t.Text(), t.Caret());
   before = std::min(before, tw);
   float scroll = 0;
   if (!empty && tw > inner) scroll = std::clamp(before + caretW - inner, 0.0f, tw - inner);

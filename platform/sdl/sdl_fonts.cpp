@@ -238,7 +238,7 @@ bool FontLibrary::Runs(FontFace face, int pixelSize, std::string_view drawable,
   bool plain = std::all_of(drawable.begin(), drawable.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (plain) {  // the common case: the face has every ASCII glyph the app draws
-    out.push_back({std::string(drawable), own});
+    out.push_back({std::string(drawable), own, false, "Zzzz", 1, 0, drawable.size()});
     return true;
   }
   OpenFont* emoji = nullptr;
@@ -278,7 +278,7 @@ bool FontLibrary::Runs(FontFace face, int pixelSize, std::string_view drawable,
       scale = 1;
     }
     out.push_back({std::string(drawable.substr(piece.begin, piece.end - piece.begin)), font,
-                   piece.rtl, piece.script, scale});
+                   piece.rtl, piece.script, scale, piece.begin, piece.end});
   }
   return true;
 }
@@ -337,6 +337,26 @@ int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (widths_.size() >= kMaxWidths) widths_.clear();
   widths_.emplace(measureKey_, total);
   return total;
+}
+
+int FontLibrary::CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret) {
+  caret = std::min(caret, text.size());
+  // Where the caret falls in the drawn text: control bytes are drawn wider.
+  const std::size_t at = DrawableText(face, text.substr(0, caret)).size();
+  if (!Runs(face, pixelSize, DrawableText(face, text), runs_)) return 0;
+  int x = 0;
+  for (const Run& run : runs_) {
+    const int w = RunWidth(run);
+    if (at >= run.begin && at <= run.end) {
+      // A right-to-left run starts at its right end.
+      Run part = run;
+      part.text = run.text.substr(0, at - run.begin);
+      const int before = part.text.empty() ? 0 : RunWidth(part);
+      return run.rtl ? x + w - before : x + before;
+    }
+    x += w;
+  }
+  return x;
 }
 
 int FontLibrary::Ascent(FontFace face, int pixelSize) {

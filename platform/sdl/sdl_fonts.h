@@ -51,6 +51,9 @@ class FontLibrary {
   TTF_Font* Get(FontFace face, int pixelSize);
   // Width in pixels of `text` as drawn (Segment text mapped like DrawableText).
   int Measure(FontFace face, int pixelSize, std::string_view text);
+  // Pixels from the left of `text` as drawn to the caret before byte `caret`: in a
+  // right-to-left run the caret moves leftwards as the text goes on.
+  int CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret);
   int Ascent(FontFace face, int pixelSize);
   int Height(FontFace face, int pixelSize);
   // `text` drawn in `color` as a surface the caller frees; null when empty or unrenderable.
@@ -79,6 +82,7 @@ class FontLibrary {
     bool rtl = false;
     const char* script = "Zzzz";
     float scale = 1;  // a bitmap font's glyphs, drawn at its one size, are scaled by this
+    std::size_t begin = 0, end = 0;  // its bytes in the drawable line
   };
   // The colour emoji face, opened at first use; null when it is not installed.
   OpenFont* Emoji();

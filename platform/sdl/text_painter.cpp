@@ -17,6 +17,12 @@ float TextPainter::TextWidth(FontFace face, float size, std::string_view text) {
   return fonts_.Measure(face, px, text) / raster_.View().Scale();
 }
 
+float TextPainter::CaretX(FontFace face, float size, std::string_view text, std::size_t caret) {
+  int px = PixelSize(size);
+  if (px < 1) return 0;
+  return fonts_.CaretX(face, px, text, caret) / raster_.View().Scale();
+}
+
 MeasureFn TextPainter::Measurer(FontFace face) {
   return [this, face](std::string_view text, float size) { return TextWidth(face, size, text); };
 }

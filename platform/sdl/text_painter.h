@@ -22,6 +22,8 @@ class TextPainter {
   int PixelSize(float size) const;
   // Widths and heights in canvas units.
   float TextWidth(FontFace face, float size, std::string_view text);
+  // Where the caret before byte `caret` of `text` is drawn, from the text's left edge.
+  float CaretX(FontFace face, float size, std::string_view text, std::size_t caret);
   float LineHeight(FontFace face, float size) const;
   MeasureFn Measurer(FontFace face);
   // One run of text whose top-left is `topLeft` (local units); `cropLeft` pixels of the

@@ -271,6 +271,25 @@ TEST_F(FontFallbackTest, EmojiAreDrawnInColourAtTheLabelsSize) {
             fonts->Measure(FontFace::Sans, 48, "\xF0\x9F\x91\xA8") + 2);
 }
 
+// The caret in right-to-left text moves leftwards as the text goes on.
+TEST_F(FontFallbackTest, TheCaretFollowsTheTextsDirection) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // four letters
+  const int w = fonts->Measure(FontFace::Sans, 48, shalom);
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, shalom, 0), w) << "starts at the right";
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, shalom, shalom.size()), 0) << "ends at the left";
+  const int half = fonts->CaretX(FontFace::Sans, 48, shalom, 4);
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, w);
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, "Attic", 2),
+            fonts->Measure(FontFace::Sans, 48, "At"));
+  // Latin text before a Hebrew word: the caret at the end of the Latin part, then along
+  // the Hebrew word from its right end.
+  const std::string mixed = "in " + shalom;
+  const int latin = fonts->Measure(FontFace::Sans, 48, "in ");
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, mixed, 3), latin);
+  EXPECT_NEAR(fonts->CaretX(FontFace::Sans, 48, mixed, mixed.size()), latin, 1);
+}
+
 TEST_F(FontFallbackTest, SegmentZerosHaveNothingThroughTheirMiddle) {
   // A slashed zero crosses the cell's middle, where an 8 has its bar: "100" read "108".
   const Image zero = Render("0", FontFace::Segment), eight = Render("8", FontFace::Segment);
