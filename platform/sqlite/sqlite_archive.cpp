@@ -388,7 +388,12 @@ class SqliteArchive final : public SessionArchive {
                           " DROP TABLE IF EXISTS archive_summary;") +
                       kPeriodTable + KELDRIM_PERIOD_REBUILD("archive") + kPeriodTriggers +
                       "COMMIT;";
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+      // The derived pages go into the file here, not in the checkpoint of a later commit
+      // (the frame of the next record).
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      return {};
+    }
     std::string why = sqlite3_errmsg(db_);
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return why;
