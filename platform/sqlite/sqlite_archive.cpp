@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/services/log.h"
+#include "platform/sqlite/sqlite_archive_chain.h"
 #include "platform/sqlite/sqlite_statement.h"
 
 namespace keldrim {
@@ -258,6 +259,7 @@ class SqliteArchive final : public SessionArchive {
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
     if (std::string why = KeepPeriodSummary(); !why.empty()) return why;
+    if (std::string why = chain_.Init(db_); !why.empty()) return why;
     std::string select = std::string("SELECT ") + kColumns + " FROM archive";
     struct Prepared {
       sqlite3_stmt** statement;
@@ -352,6 +354,10 @@ class SqliteArchive final : public SessionArchive {
     return std::make_unique<SqliteArchiveReader>(file_, busyTimeout_, period);
   }
 
+  std::vector<ChainLink> ChainLinks(std::optional<std::int64_t> period) override {
+    return chain_.Links(period);
+  }
+
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     sqlite3_stmt* statement = period ? one_ : all_;
     ResetOnExit reset(statement);
@@ -442,6 +448,7 @@ class SqliteArchive final : public SessionArchive {
           BindText(insert_, 10, r.text) == SQLITE_OK;
       if (!bound || sqlite3_step(insert_) != SQLITE_DONE) return false;
     }
+    if (!chain_.Link(r, sqlite3_last_insert_rowid(db_))) return false;
     return Step(commit_);
   }
 
@@ -477,6 +484,7 @@ class SqliteArchive final : public SessionArchive {
   sqlite3_stmt* page_ = nullptr;
   sqlite3_stmt* older_ = nullptr;
   std::chrono::milliseconds busyTimeout_{0};
+  SqliteArchiveChain chain_;  // its statements finalized after close_v2, which waits for them
 };
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "platform/sqlite/sqlite_archive_chain.h"
+
+#include <cstring>
+
+#include "platform/nettle/sha256.h"
+#include "platform/services/log.h"
+#include "platform/sqlite/sqlite_statement.h"
+
+namespace keldrim {
+namespace {
+
+// The records after the last clear's cut (archive_cut, see sqlite_archive.cpp).
+#define KELDRIM_CHAIN_LIVE "(SELECT coalesce(max(through), 0) FROM archive_cut)"
+
+constexpr const char* kChainSchema =
+    "CREATE TABLE IF NOT EXISTS archive_chain("
+    " id INTEGER PRIMARY KEY,"
+    " prev BLOB NOT NULL,"
+    " hash BLOB NOT NULL,"
+    " targets TEXT NOT NULL DEFAULT '');"
+    "CREATE TRIGGER IF NOT EXISTS archive_chain_erase AFTER DELETE ON archive BEGIN"
+    " DELETE FROM archive_chain WHERE id = OLD.id; END;";
+
+constexpr const char* kLinkColumns = "SELECT c.id, c.prev, c.hash, c.targets FROM archive_chain c";
+
+bool ReadHash(sqlite3_stmt* statement, int column, ChainHash& out) {
+  if (sqlite3_column_bytes(statement, column) != static_cast<int>(out.size())) return false;
+  std::memcpy(out.data(), sqlite3_column_blob(statement, column), out.size());
+  return true;
+}
+
+}  // namespace
+
+SqliteArchiveChain::~SqliteArchiveChain() {
+  for (sqlite3_stmt* s : {last_, insert_, all_, one_}) sqlite3_finalize(s);
+}
+
+std::string SqliteArchiveChain::Init(sqlite3* db) {
+  db_ = db;
+  if (sqlite3_exec(db_, kChainSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db_);
+  const std::string links = kLinkColumns;
+  struct Prepared {
+    sqlite3_stmt** statement;
+    std::string sql;
+  };
+  for (auto& [statement, sql] : {
+           Prepared{&last_, "SELECT hash FROM archive_chain WHERE id > " KELDRIM_CHAIN_LIVE
+                            " ORDER BY id DESC LIMIT 1"},
+           Prepared{&insert_,
+                    "INSERT INTO archive_chain(id, prev, hash, targets)"
+                    " VALUES(?1, ?2, ?3, ?4)"},
+           Prepared{&all_, links + " WHERE c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id"},
+           Prepared{&one_, links + " JOIN archive a ON a.id = c.id WHERE a.period = ?1"
+                                   " AND c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id"},
+       }) {
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
+        SQLITE_OK)
+      return sqlite3_errmsg(db_);
+  }
+  return {};
+}
+
+bool SqliteArchiveChain::Link(const ArchiveRecord& record, std::int64_t id) {
+  ChainHash prev = kChainStart;
+  {
+    ResetOnExit reset(last_);
+    const int code = sqlite3_step(last_);
+    if (code == SQLITE_ROW && !ReadHash(last_, 0, prev)) return false;
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return false;
+  }
+  ArchiveRecord filed = record;
+  filed.id = id;
+  const ChainHash hash = Sha256Of(ChainBytes(prev, filed));
+  ResetOnExit reset(insert_);
+  return sqlite3_bind_int64(insert_, 1, id) == SQLITE_OK &&
+         sqlite3_bind_blob(insert_, 2, prev.data(), static_cast<int>(prev.size()),
+                           SQLITE_TRANSIENT) == SQLITE_OK &&
+         sqlite3_bind_blob(insert_, 3, hash.data(), static_cast<int>(hash.size()),
+                           SQLITE_TRANSIENT) == SQLITE_OK &&
+         BindText(insert_, 4, record.targets) == SQLITE_OK && sqlite3_step(insert_) == SQLITE_DONE;
+}
+
+std::vector<ChainLink> SqliteArchiveChain::Links(std::optional<std::int64_t> period) {
+  sqlite3_stmt* statement = period ? one_ : all_;
+  std::vector<ChainLink> out;
+  if (statement == nullptr) return out;
+  ResetOnExit reset(statement);
+  if (period) sqlite3_bind_int64(statement, 1, *period);
+  int code;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    ChainLink link;
+    link.id = sqlite3_column_int64(statement, 0);
+    if (!ReadHash(statement, 1, link.prev) || !ReadHash(statement, 2, link.hash)) continue;
+    link.targets = ColumnText(statement, 3);
+    out.push_back(std::move(link));
+  }
+  if (code != SQLITE_DONE)
+    Log::Warning(std::string("archive: reading the chain failed (") + sqlite3_errmsg(db_) + ")");
+  return out;
+}
+
+}  // namespace keldrim
