@@ -14,6 +14,7 @@
 #include "app/cli.h"
 #include "app/deferred_archive.h"
 #include "app/scenes.h"
+#include "app/session_package.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
 #include "core/itc_mod.h"
@@ -41,8 +42,10 @@
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
+#include "platform/sqlite/sqlite_review_marks.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/tls/lazy_web_client.h"
+#include "platform/zip/zip_package_tools.h"
 
 namespace {
 
@@ -81,6 +84,22 @@ int RunExport(const keldrim::AppSettings& settings) {
   std::filesystem::path file = StoreFileIn(DataDirOf(settings));
   std::unique_ptr<KeyValueStore> store = OpenSqliteStore(file);
   std::unique_ptr<SessionArchive> archive = OpenSqliteArchive(file);
+  if (settings.exportFormat == "package") {
+    // What the settings file holds now: the session itself records no knob positions.
+    AppSettings now = settings;
+    IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
+    UserSettings user(settingsFile, ApplySavedSettings(settingsFile, now), now);
+    PackageSettings used;
+    used.appVersion = AppVersion();
+    used.voice = VoiceName(user.Voice());
+    used.culture = settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture;
+    for (const char* knob : {"sensitivity", "volume", "echo"})
+      if (auto value = user.Knob(knob)) used.knobs[knob] = *value;
+    std::unique_ptr<ReviewMarks> marks = OpenSqliteReviewMarks(file);
+    return PackageCommand(*archive, marks.get(), ZipPackageTools(), settings.exportPeriod,
+                          DataDirOf(settings) / "recordings", used, settings.exportFile, std::cout,
+                          std::cerr);
+  }
   return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
 }
 
@@ -201,6 +220,9 @@ int main(int argc, char** argv) {
   keldrim::AppSettings settings;
   int exit = keldrim::ParseCommandLine(argc, argv, settings);
   if (exit >= 0) return exit;
+  if (!settings.verifyFile.empty())
+    return keldrim::VerifyCommand(keldrim::ZipPackageTools(), settings.verifyFile, std::cout,
+                                  std::cerr);
   if (!settings.exportFormat.empty()) return RunExport(settings);
   // The seed is drawn here, not inside the random source, so the archive can file it.
   if (!settings.seed)

@@ -189,6 +189,9 @@ class ITCmod : public Component {
   bool wordsWarned_ = false;
 };
 
+// Each candidate word is drawn uniformly from the first kWordDrawRange entries of words1.
+inline constexpr int kWordDrawRange = 1444;
+
 // The receiver's own vocabulary, in index order (vocabulary.cpp).
 const std::vector<std::string>& Vocabulary();
 // The speech request for a word, and the encoding of the word in it (speech.cpp).

@@ -45,10 +45,6 @@ std::string ChainBytes(const ChainHash& prev, const ArchiveRecord& record);
 std::string HashHex(const ChainHash& hash);
 std::optional<ChainHash> HashFromHex(std::string_view hex);
 
-// How one record of a log stands against the chain. Unchained: kept before records were
-// chained (never counted as broken).
-enum class LinkState { Chained, Unchained, Broken };
-
 struct ChainCheck {
   bool ok = true;       // nothing is broken
   int chained = 0;      // records whose link holds
