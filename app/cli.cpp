@@ -241,10 +241,16 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
                   .application_index(0));
 
   std::int64_t period = 0;
-  auto* periodOpt = app.add_option("--period", period,
-                                   "With --export package: the on-period to package (default: "
-                                   "the newest with a power-on)")
-                        ->check(CLI::PositiveNumber);
+  auto* periodOpt =
+      app.add_option("--period", period,
+                     "With --export package: the on-period to package (default: "
+                     "the newest with a power-on)")
+          ->type_name("N")
+          ->check(CLI::Validator(
+              [](const std::string& v) -> std::string {
+                return CLI::PositiveNumber(v).empty() ? "" : "expected a positive number: " + v;
+              },
+              ""));
   app.add_option("--verify", out.verifyFile,
                  "Check a session package and exit: 0 when it holds, 1 naming what does not")
       ->type_name("FILE");

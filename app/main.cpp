@@ -103,6 +103,25 @@ int RunExport(const keldrim::AppSettings& settings) {
   return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
 }
 
+// The reviewers' marks in the store file, opened at their first use (after the store has
+// opened the file on its own thread).
+class ReviewMarksOnUse final : public keldrim::ReviewMarks {
+ public:
+  explicit ReviewMarksOnUse(std::filesystem::path file) : file_(std::move(file)) {}
+  bool Put(const keldrim::ReviewEntry& entry) override { return Get().Put(entry); }
+  std::vector<keldrim::ReviewEntry> ForPeriod(std::int64_t period) override {
+    return Get().ForPeriod(period);
+  }
+
+ private:
+  keldrim::ReviewMarks& Get() {
+    if (!marks_) marks_ = keldrim::OpenSqliteReviewMarks(file_);
+    return *marks_;
+  }
+  std::filesystem::path file_;
+  std::unique_ptr<keldrim::ReviewMarks> marks_;
+};
+
 int RunApp(keldrim::AppSettings settings) {
   using namespace keldrim;
   const std::filesystem::path dataDir = DataDirOf(settings);
@@ -187,6 +206,11 @@ int RunApp(keldrim::AppSettings settings) {
   services.preferences = &user;
   services.archive = &archive;
   services.recordings = &recordings;
+  PackageTools packaging = ZipPackageTools();
+  packaging.recordings = dataDir / "recordings";
+  services.packaging = &packaging;
+  ReviewMarksOnUse reviewMarks(StoreFileIn(dataDir));
+  services.reviewMarks = &reviewMarks;
 
   int status = 0;
   {

@@ -16,11 +16,13 @@
 #include <set>
 
 #include "app/archive_export.h"
+#include "app/settings.h"
 #include "companions/recorder.h"
 #include "core/itc_mod.h"
 #include "evidence/chance.h"
 #include "evidence/markers.h"
 #include "platform/services/log.h"
+#include "platform/services/services.h"
 
 namespace keldrim {
 namespace {
@@ -738,6 +740,44 @@ std::string VerifyPackage(PackageTools& tools, const fs::path& file, VerifyRepor
       if (offsets[i]) return "words.json gives offsets but the package has no recording.json";
   }
   return {};
+}
+
+BackgroundPackage::BackgroundPackage(std::unique_ptr<PackageJob> job)
+    : job_(std::move(job)), thread_([this] { job_->Run(); }) {}
+
+BackgroundPackage::~BackgroundPackage() {
+  job_->Cancel();
+  Wait();
+}
+
+void BackgroundPackage::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+PackageSettings CurrentPackageSettings(const Services& services) {
+  PackageSettings s;
+  s.appVersion = AppVersion();
+  s.culture = services.culture.name;
+  if (Preferences* p = services.preferences) {
+    s.voice = VoiceName(p->Voice());
+    for (const char* knob : {"sensitivity", "volume", "echo"})
+      if (auto value = p->Knob(knob)) s.knobs[knob] = *value;
+  }
+  return s;
+}
+
+std::string ChanceLine(const std::vector<ArchiveRecord>& records) {
+  std::vector<std::string> targets, shown;
+  for (const ArchiveRecord& r : records) {
+    if (targets.empty() && r.kind == RecordKind::PowerOn && !r.targets.empty())
+      targets = ParseTargets(r.targets, Vocabulary());
+    if (r.kind == RecordKind::Word) shown.push_back(r.word);
+  }
+  if (targets.empty()) return {};
+  std::string names;
+  for (const std::string& t : targets) names += (names.empty() ? "" : ", ") + t;
+  return "Targets " + names + ": " +
+         ChanceText(Chance(shown, targets, Vocabulary(), kWordDrawRange));
 }
 
 int PackageCommand(SessionArchive& archive, ReviewMarks* marks, PackageTools tools,

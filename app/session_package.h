@@ -88,6 +88,29 @@ class PackageJob {
   std::string error_;
 };
 
+// Runs a packaging on a thread of its own. Destroying it cancels the job and waits for the
+// thread (a quit in the middle leaves no partial package).
+class BackgroundPackage {
+ public:
+  explicit BackgroundPackage(std::unique_ptr<PackageJob> job);
+  ~BackgroundPackage();
+  BackgroundPackage(const BackgroundPackage&) = delete;
+  BackgroundPackage& operator=(const BackgroundPackage&) = delete;
+  PackageJob& Job() { return *job_; }
+  void Wait();
+
+ private:
+  std::unique_ptr<PackageJob> job_;
+  std::thread thread_;
+};
+
+// The settings a package records, as the running app has them.
+PackageSettings CurrentPackageSettings(const struct Services& services);
+
+// The targets of an on-period's power-on record and the chance figures of its words, as one
+// line for the archive detail; empty when it had no targets.
+std::string ChanceLine(const std::vector<ArchiveRecord>& records);
+
 struct VerifyReport {
   int files = 0;
   int chained = 0, unchained = 0;

@@ -35,6 +35,9 @@ class ITCmod : public Component {
   int delayMax = 100;
   Element* onText = nullptr;
   std::string sessionName;
+  // The target words for the next power-on (vocabulary spelling, one a line); carried in
+  // its journal record.
+  std::string targetWords;
   Label* sessionTextscreen = nullptr;
   Label* sText = nullptr;
   TextInput* sessionText = nullptr;

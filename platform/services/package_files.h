@@ -58,6 +58,8 @@ struct PackageTools {
   std::function<std::unique_ptr<ZipReader>(const std::filesystem::path& file, std::string& error)>
       openZip;
   std::function<std::unique_ptr<Sha256Hasher>()> sha256;
+  // Where the app keeps its recordings (a package takes the on-period's from there).
+  std::filesystem::path recordings;
 };
 
 }  // namespace keldrim
