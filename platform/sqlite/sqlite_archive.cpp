@@ -2,13 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
+#include "platform/sqlite/sqlite_writer.h"
 
 namespace keldrim {
 namespace {
@@ -55,6 +59,38 @@ constexpr const char* kPeriods =
     " SELECT p.period, a.session, a.location, a.date, a.time, a.utc_ms, p.last, p.words, p.done"
     " FROM p JOIN archive a ON a.id = p.head ORDER BY p.period DESC";
 
+const std::string kInsert = std::string("INSERT INTO archive(") + kColumns +
+                            ") VALUES(NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* kClear =
+    "INSERT OR REPLACE INTO archive_cut(one, through) SELECT 1, coalesce(max(id), 0) FROM archive";
+const std::string kTidy =
+    "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
+    "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
+    std::to_string(kTidyRows) + ")";
+
+// Binds a record's fields to the insert statement.
+bool BindRecord(sqlite3_stmt* insert, const ArchiveRecord& r, const std::string& seed) {
+  return sqlite3_bind_int64(insert, 1, r.period) == SQLITE_OK &&
+         BindText(insert, 2, RecordKindName(r.kind)) == SQLITE_OK &&
+         BindText(insert, 3, r.word) == SQLITE_OK && BindText(insert, 4, r.session) == SQLITE_OK &&
+         BindText(insert, 5, r.location) == SQLITE_OK && BindText(insert, 6, r.date) == SQLITE_OK &&
+         BindText(insert, 7, r.time) == SQLITE_OK &&
+         sqlite3_bind_int64(insert, 8, r.utcMillis) == SQLITE_OK &&
+         (r.seed ? BindText(insert, 9, seed) : sqlite3_bind_null(insert, 9)) == SQLITE_OK &&
+         BindText(insert, 10, r.text) == SQLITE_OK;
+}
+
+// One statement run to its end on `db`, inside the caller's transaction.
+bool RunOnce(sqlite3* db, const std::string& sql, const ArchiveRecord* record = nullptr) {
+  sqlite3_stmt* statement = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  std::string seed = record && record->seed ? std::to_string(*record->seed) : std::string();
+  if (ok && record) ok = BindRecord(statement, *record, seed);
+  ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+  sqlite3_finalize(statement);
+  return ok;
+}
+
 std::optional<std::uint64_t> SeedColumn(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
   std::string text = ColumnText(statement, column);
@@ -66,7 +102,7 @@ std::optional<std::uint64_t> SeedColumn(sqlite3_stmt* statement, int column) {
 
 class SqliteArchive final : public SessionArchive {
  public:
-  explicit SqliteArchive(fs::path file) : file_(std::move(file)) {}
+  SqliteArchive(fs::path file, SqliteWriter* writer) : file_(std::move(file)), writer_(writer) {}
   ~SqliteArchive() override {
     for (sqlite3_stmt* s :
          {insert_, begin_, commit_, rollback_, clear_, tidy_, last_, all_, one_, periods_})
@@ -89,31 +125,54 @@ class SqliteArchive final : public SessionArchive {
                      nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
+    return Prepare(true);
+  }
+
+  // Reading only: nothing in the file changes; writes fail with `notice`. Empty on
+  // success, else what failed.
+  std::string InitReadOnly(std::string notice) {
+    std::string error;
+    db_ = OpenSqliteForReading(file_, error);
+    if (db_ == nullptr) return error;
+    readOnly_ = true;
+    notice_ = std::move(notice);
+    tidying_ = false;
+    // A file without the archive's tables holds no records.
+    Statement has;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                           "('archive', 'archive_cut')",
+                           -1, &has.handle, nullptr) != SQLITE_OK ||
+        sqlite3_step(has.handle) != SQLITE_ROW)
+      return sqlite3_errmsg(db_);
+    empty_ = sqlite3_column_int(has.handle, 0) == 0;
+    return empty_ ? std::string() : Prepare(false);
+  }
+
+  std::string Prepare(bool writes) {
     std::string select = std::string("SELECT ") + kColumns + " FROM archive";
     struct Prepared {
       sqlite3_stmt** statement;
       std::string sql;
     };
-    for (auto& [statement, sql] : {
-             Prepared{&insert_, std::string("INSERT INTO archive(") + kColumns +
-                                    ") VALUES(NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"},
-             Prepared{&begin_, "BEGIN IMMEDIATE"},
-             Prepared{&commit_, "COMMIT"},
-             Prepared{&rollback_, "ROLLBACK"},
-             Prepared{&clear_,
-                      "INSERT OR REPLACE INTO archive_cut(one, through)"
-                      " SELECT 1, coalesce(max(id), 0) FROM archive"},
-             Prepared{&tidy_,
-                      "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
-                      "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
-                          std::to_string(kTidyRows) + ")"},
-             Prepared{&last_,
-                      "SELECT coalesce(max(period), 0) FROM archive WHERE " KELDRIM_ARCHIVE_LIVE},
-             Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
-             Prepared{&one_,
-                      select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
-             Prepared{&periods_, kPeriods},
-         }) {
+    std::vector<Prepared> all = {
+        Prepared{&last_,
+                 "SELECT coalesce(max(period), 0) FROM archive WHERE " KELDRIM_ARCHIVE_LIVE},
+        Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
+        Prepared{&one_, select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
+        Prepared{&periods_, kPeriods},
+    };
+    if (writes) {
+      all.insert(all.end(), {
+                                Prepared{&insert_, kInsert},
+                                Prepared{&begin_, "BEGIN IMMEDIATE"},
+                                Prepared{&commit_, "COMMIT"},
+                                Prepared{&rollback_, "ROLLBACK"},
+                                Prepared{&clear_, kClear},
+                                Prepared{&tidy_, kTidy},
+                            });
+    }
+    for (auto& [statement, sql] : all) {
       // An archive table of another shape fails here; it is left as it is.
       if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
           SQLITE_OK)
@@ -122,12 +181,36 @@ class SqliteArchive final : public SessionArchive {
     return {};
   }
 
+  std::string Notice() const override {
+    if (!notice_.empty()) return notice_;
+    return writer_ != nullptr ? writer_->Notice() : std::string();
+  }
+
   bool Append(const ArchiveRecord& r) override {
+    if (readOnly_) return RefuseWrite();
+    if (lastPeriod_) lastPeriod_ = std::max(*lastPeriod_, r.period);
+    if (writer_ != nullptr) {
+      writer_->Queue(
+          "filing a record", [record = r](sqlite3* db) { return RunOnce(db, kInsert, &record); },
+          r.text.size() + r.word.size() + r.session.size() + r.location.size() + 64);
+      return true;
+    }
     if (Insert(r)) return true;
     return Failed("writing a record");
   }
 
   bool Clear() override {
+    if (readOnly_) return RefuseWrite();
+    lastPeriod_ = 0;
+    if (writer_ != nullptr) {
+      writer_->Queue("clearing the archive", [more = tidyMore_](sqlite3* db) {
+        more->store(true);  // in order with the slices queued before
+        return RunOnce(db, kClear);
+      });
+      tidyMore_->store(true);
+      tidying_ = true;
+      return true;
+    }
     if (!InTransaction(clear_)) return Failed("clearing");
     tidying_ = true;
     return true;
@@ -135,6 +218,22 @@ class SqliteArchive final : public SessionArchive {
 
   void Tidy() override {
     if (!tidying_) return;
+    if (writer_ != nullptr) {
+      if (!tidyMore_->load()) {
+        tidying_ = false;
+        return;
+      }
+      // One slice at a time in the queue; the slice says when nothing is left.
+      if (tidyQueued_->exchange(true)) return;
+      writer_->Queue("erasing cleared records",
+                     [queued = tidyQueued_, more = tidyMore_](sqlite3* db) {
+                       queued->store(false);
+                       if (!RunOnce(db, kTidy)) return false;
+                       if (sqlite3_changes(db) < kTidyRows) more->store(false);
+                       return true;
+                     });
+      return;
+    }
     if (!InTransaction(tidy_)) {
       Failed("erasing cleared records");
       tidying_ = false;  // tried again at the next clear or launch
@@ -144,14 +243,22 @@ class SqliteArchive final : public SessionArchive {
   }
 
   std::int64_t LastPeriod() override {
+    if (lastPeriod_) return *lastPeriod_;
+    if (empty_) return 0;
+    Flush();
     ResetOnExit reset(last_);
-    if (sqlite3_step(last_) == SQLITE_ROW) return sqlite3_column_int64(last_, 0);
+    if (sqlite3_step(last_) == SQLITE_ROW) {
+      lastPeriod_ = sqlite3_column_int64(last_, 0);
+      return *lastPeriod_;
+    }
     Warn("reading the last on-period");
     return 0;
   }
 
   std::vector<PeriodSummary> Periods() override {
     std::vector<PeriodSummary> out;
+    if (empty_) return out;
+    Flush();
     ResetOnExit reset(periods_);
     int code;
     while ((code = sqlite3_step(periods_)) == SQLITE_ROW) {
@@ -172,6 +279,8 @@ class SqliteArchive final : public SessionArchive {
   }
 
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
+    if (empty_) return {};
+    Flush();
     sqlite3_stmt* statement = period ? one_ : all_;
     ResetOnExit reset(statement);
     if (period) sqlite3_bind_int64(statement, 1, *period);
@@ -207,19 +316,21 @@ class SqliteArchive final : public SessionArchive {
     {
       ResetOnExit reset(insert_);
       std::string seed = r.seed ? std::to_string(*r.seed) : std::string();
-      bool bound =
-          sqlite3_bind_int64(insert_, 1, r.period) == SQLITE_OK &&
-          BindText(insert_, 2, RecordKindName(r.kind)) == SQLITE_OK &&
-          BindText(insert_, 3, r.word) == SQLITE_OK &&
-          BindText(insert_, 4, r.session) == SQLITE_OK &&
-          BindText(insert_, 5, r.location) == SQLITE_OK &&
-          BindText(insert_, 6, r.date) == SQLITE_OK && BindText(insert_, 7, r.time) == SQLITE_OK &&
-          sqlite3_bind_int64(insert_, 8, r.utcMillis) == SQLITE_OK &&
-          (r.seed ? BindText(insert_, 9, seed) : sqlite3_bind_null(insert_, 9)) == SQLITE_OK &&
-          BindText(insert_, 10, r.text) == SQLITE_OK;
-      if (!bound || sqlite3_step(insert_) != SQLITE_DONE) return false;
+      if (!BindRecord(insert_, r, seed) || sqlite3_step(insert_) != SQLITE_DONE) return false;
     }
     return Step(commit_);
+  }
+
+  // Reads see what was queued before them.
+  void Flush() {
+    if (writer_ == nullptr) return;
+    writer_->Flush();
+  }
+
+  bool RefuseWrite() {
+    if (!refused_) Log::Warning("archive " + file_.string() + ": read only; records are not saved");
+    refused_ = true;
+    return false;
   }
 
   bool InTransaction(sqlite3_stmt* statement) {
@@ -238,6 +349,15 @@ class SqliteArchive final : public SessionArchive {
   }
 
   fs::path file_;
+  SqliteWriter* writer_ = nullptr;
+  bool readOnly_ = false;
+  bool empty_ = false;  // read only, and the file has no archive
+  bool refused_ = false;
+  std::string notice_;
+  std::optional<std::int64_t> lastPeriod_;  // known since the first read, then kept
+  // Shared with the writer's queued slices.
+  std::shared_ptr<std::atomic<bool>> tidyQueued_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> tidyMore_ = std::make_shared<std::atomic<bool>>(true);
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
@@ -256,15 +376,42 @@ class SqliteArchive final : public SessionArchive {
 
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
                                                   std::chrono::milliseconds busyTimeout) {
+  SqliteOpenOptions options;
+  options.busyTimeout = busyTimeout;
+  return OpenSqliteArchive(file, options);
+}
+
+std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
+                                                  const SqliteOpenOptions& options) {
   std::string why = "no file name given";
-  if (!file.empty()) {
-    auto archive = std::make_unique<SqliteArchive>(file);
-    why = archive->Init(busyTimeout);
+  if (!file.empty() && options.readOnly) {
+    auto archive = std::make_unique<SqliteArchive>(file, nullptr);
+    why = archive->InitReadOnly(options.readOnlyNotice);
     if (why.empty()) return archive;
+  } else if (!file.empty()) {
+    auto archive = std::make_unique<SqliteArchive>(file, options.writer);
+    why = archive->Init(options.busyTimeout);
+    if (why.empty()) return archive;
+    // A whole file that cannot be written to (no room for SQLite's side files, say) is
+    // still shown as it is.
+    auto reader = std::make_unique<SqliteArchive>(file, nullptr);
+    if (std::string error = reader->InitReadOnly(kNotSavedNotice); error.empty()) {
+      Log::Warning("archive " + file.string() + ": cannot be written (" + why +
+                   "); its records are shown and new ones are not saved");
+      return reader;
+    }
   }
   Log::Warning("archive " + file.string() + ": cannot be used (" + why +
                "); records are kept in memory only");
   return std::make_unique<MemoryArchive>(kNotSavedNotice);
+}
+
+std::unique_ptr<SessionArchive> OpenSqliteArchiveForReading(const fs::path& file,
+                                                            std::string& error) {
+  auto archive = std::make_unique<SqliteArchive>(file, nullptr);
+  error = archive->InitReadOnly("");
+  if (!error.empty()) return nullptr;
+  return archive;
 }
 
 }  // namespace keldrim

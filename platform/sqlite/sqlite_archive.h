@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/services/archive.h"
+#include "platform/sqlite/sqlite_store.h"
 
 namespace keldrim {
 
@@ -16,5 +17,14 @@ namespace keldrim {
 std::unique_ptr<SessionArchive> OpenSqliteArchive(
     const std::filesystem::path& file,
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
+// The same with options (a writer, or reading only). A file that can be read but not
+// written gives an archive that shows its records and refuses new ones, with a notice.
+std::unique_ptr<SessionArchive> OpenSqliteArchive(const std::filesystem::path& file,
+                                                  const SqliteOpenOptions& options);
+
+// The archive of `file` for reading only (an export): nothing in the file changes, a file
+// without an archive has no records. Null, with `error` set, when the file cannot be read.
+std::unique_ptr<SessionArchive> OpenSqliteArchiveForReading(const std::filesystem::path& file,
+                                                            std::string& error);
 
 }  // namespace keldrim
