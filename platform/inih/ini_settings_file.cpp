@@ -1,5 +1,6 @@
 #include "platform/inih/ini_settings_file.h"
 
+#include <fcntl.h>
 #include <ini.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -134,6 +135,12 @@ bool IniSettingsFile::Save(const SettingValues& values) {
   if (!written || ec) {
     fs::remove(temp, ec);
     return fail(written ? "cannot replace the file" : "cannot write " + temp.string());
+  }
+  // The rename is durable only once the folder's entry is on the disk too.
+  const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return true;
 }
