@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
@@ -140,8 +141,12 @@ void SessionArchiver::FileNewRecords() {
     cleared = textSize < expected;
   }
   if (cleared) {
-    Log::Info("History cleared: clearing the session archive");
-    Archive().Clear();
+    if (std::exchange(keepArchiveAtNextClear, false)) {
+      Log::Info("History cleared: the session archive is kept");
+    } else {
+      Log::Info("History cleared: clearing the session archive");
+      Archive().Clear();
+    }
     filed_ = 0;  // the clear emptied the list: whatever it holds now came after it
   }
   for (std::size_t i = filed_; i < history.size(); ++i) File(history[i]);

@@ -25,6 +25,9 @@ class SessionArchiver : public Component {
   // The run's random seed, filed with every record; empty when it is not known.
   std::optional<std::uint64_t> seed;
   std::function<std::int64_t()> utcNow = SystemUtcMillis;
+  // Set before a clear of the history that leaves the archive as it is (the user chose
+  // "history only"); the next clear seen consumes it.
+  bool keepArchiveAtNextClear = false;
 
   ~SessionArchiver() override;
   void OnSceneStart() override;
