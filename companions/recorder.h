@@ -46,6 +46,9 @@ class Recorder : public Component {
   Element* noDevice = nullptr;  // the key's mark: REC was refused for want of a device
 
   bool Recording() const { return pump_ != nullptr; }
+  // The last recording stopped because its file could not be written (a full disk); until
+  // REC is pressed again.
+  bool StoppedOnError() const { return stoppedOnError_; }
   bool Completing() const { return !closing_.empty(); }  // files still being completed
   std::size_t Markers() const { return markers_; }
 
@@ -69,6 +72,7 @@ class Recorder : public Component {
   std::string device_;                                   // our own capture's device; empty: sharing
   std::size_t seen_ = 0;                                 // history records looked at
   std::size_t markers_ = 0;
+  bool stoppedOnError_ = false;
 };
 
 }  // namespace keldrim
