@@ -1,11 +1,13 @@
 #include "platform/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -50,6 +52,43 @@ MemoryStore::Values ReadValues(sqlite3* db) {
     values.insert_or_assign(ColumnText(all.handle, 0), ColumnText(all.handle, 1));
   return values;
 }
+
+// A copy of a value for the writer's thread. A long one (a history of tens of megabytes) is
+// copied into memory mapped with huge pages where the system allows them: faulting in a
+// fresh buffer a small page at a time costs more than the copy itself.
+class ValueCopy {
+ public:
+  explicit ValueCopy(std::string_view value) : size_(value.size()) {
+    constexpr std::size_t kHuge = 2u << 20;
+    if (size_ >= 4 * kHuge) {
+      mapped_ = (size_ + kHuge - 1) / kHuge * kHuge;
+      void* at =
+          ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (at != MAP_FAILED) {
+        ::madvise(at, mapped_, MADV_HUGEPAGE);  // a hint; small pages otherwise
+        data_ = static_cast<char*>(at);
+        std::memcpy(data_, value.data(), size_);
+        return;
+      }
+      mapped_ = 0;
+    }
+    small_.assign(value);
+  }
+  ~ValueCopy() {
+    if (mapped_ != 0) ::munmap(data_, mapped_);
+  }
+  ValueCopy(const ValueCopy&) = delete;
+  ValueCopy& operator=(const ValueCopy&) = delete;
+  std::string_view View() const {
+    return mapped_ != 0 ? std::string_view(data_, size_) : std::string_view(small_);
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+  char* data_ = nullptr;
+  std::string small_;
+};
 
 bool IsUnreadable(int code) {
   int primary = code & 0xff;
@@ -96,8 +135,8 @@ class SqliteStore final : public KeyValueStore {
       // The copy is all the frame pays; the thread writes it with the frame's other writes.
       writer_->Queue(
           "writing \"" + std::string(key) + "\"",
-          [key = std::string(key), value = std::string(value)](sqlite3* db) {
-            return Upsert(db, key, value);
+          [key = std::string(key), copy = std::make_shared<const ValueCopy>(value)](sqlite3* db) {
+            return Upsert(db, key, copy->View());
           },
           key.size() + value.size());
       return true;
@@ -117,7 +156,7 @@ class SqliteStore final : public KeyValueStore {
   }
 
   // One upsert on `db`, inside the caller's transaction.
-  static bool Upsert(sqlite3* db, const std::string& key, const std::string& value) {
+  static bool Upsert(sqlite3* db, std::string_view key, std::string_view value) {
     Statement upsert;
     return sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1,
                               &upsert.handle, nullptr) == SQLITE_OK &&

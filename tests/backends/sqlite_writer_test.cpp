@@ -173,6 +173,18 @@ TEST(SqliteWriterTest, AFramesWritesCommitTogether) {
   EXPECT_EQ(archive->LastPeriod(), 2);
   EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", ""), "on\noff\n");
   EXPECT_EQ(writer.Notice(), "");
+
+  // A long history is copied aside for the thread (into huge pages where it can): the value
+  // read back is the one given, byte for byte.
+  std::string longHistory;
+  for (int i = 0; longHistory.size() < (12u << 20); ++i)
+    longHistory += "3/7/2026 2:05:09 AM: W\xC3\xB6rd " + std::to_string(i) + "\n";
+  ASSERT_TRUE(store->SetString("All_History", longHistory));
+  longHistory += "changed after the save";
+  writer.Seal();
+  writer.Flush();
+  longHistory.resize(longHistory.size() - std::string("changed after the save").size());
+  EXPECT_TRUE(OpenSqliteStore(file)->GetString("All_History", "") == longHistory);
 }
 
 // A transaction that fails (the disk fills mid-write) leaves both stores as they were, and
