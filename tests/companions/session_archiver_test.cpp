@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/archive_export.h"
@@ -187,25 +188,32 @@ TEST(SessionArchiver, PowerOffAndClearEachCommitInOneTransaction) {
   rig.SetUp("s", "l");
   rig.PowerOn();
   ASSERT_TRUE(rig.RunWords(1));
+  // Frame by frame from the press (the power-off may complete in the press's own frame):
+  // the frame whose writes bring the power-off commits once.
+  rig.Writer()->Flush();
+  std::uint64_t before = rig.Writer()->Commits();
   rig.Press("start");
-  std::uint64_t commits = 0;
-  for (int i = 0; i < 10 * 60 && !rig.Itc().startBtn->IsShown(); ++i) {
-    commits = rig.Writer()->Commits();
-    rig.Step();
-    auto [marks, filed] = counts();
+  auto [marks, filed] = counts();
+  std::uint64_t inFrame = rig.Writer()->Commits() - before;
+  for (int i = 0; i < 10 * 60 && marks == 0; ++i) {
     ASSERT_EQ(marks, filed) << "frame " << i;
-    if (marks == 1) break;
+    before = rig.Writer()->Commits();
+    rig.Step();
+    std::tie(marks, filed) = counts();
+    inFrame = rig.Writer()->Commits() - before;
   }
-  EXPECT_EQ(rig.Writer()->Commits() - commits, 1u);  // the power-off's frame
+  ASSERT_EQ(marks, filed);
+  EXPECT_EQ(inFrame, 1u);  // the power-off's frame
   using Counts = std::pair<std::size_t, std::size_t>;
   EXPECT_EQ(counts(), Counts(1, 1));
 
   rig.Press("historyBtn");
   rig.Press("historyClear");
-  commits = rig.Writer()->Commits();
+  rig.Writer()->Flush();
+  before = rig.Writer()->Commits();
   rig.Press("clearYes");
   EXPECT_EQ(counts(), Counts(0, 0));
-  EXPECT_EQ(rig.Writer()->Commits() - commits, 1u);
+  EXPECT_EQ(rig.Writer()->Commits() - before, 1u);
 }
 
 TEST(SessionArchiver, ParsesRecordsWhoseTextAloneIsAmbiguous) {
