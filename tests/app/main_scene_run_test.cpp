@@ -243,6 +243,17 @@ TEST_F(MainSceneRun, KeysReachTheirPanels) {
     EXPECT_EQ(s.panel->IsShown(), s.shown) << "after pressing " << s.press;
   }
 
+  // LAST RECORDING closes the menu under its view; after the view's X, one MORE press
+  // opens the menu again.
+  Press("moreBtn");
+  Press("lastRecording");
+  EXPECT_FALSE(m.moreMenu->IsShown());
+  Press("recordingClose");
+  Press("moreBtn");
+  EXPECT_TRUE(m.moreMenu->IsShown());
+  Press("moreBtnON");
+  EXPECT_FALSE(m.moreMenu->IsShown());
+
   // A location typed into its panel and set shows on the status line.
   Press("locationBtn");
   Tap(runtime, driver, Named(S(), "locationField"));
@@ -271,7 +282,10 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
   Press("infoBtn");
   // The power button is outside the panel area, so it stays usable with a panel open.
   EXPECT_EQ(runtime.HitTest(CentreOf(*c.start)), c.start);
-  EXPECT_EQ(runtime.HitTest(CentreOf(*c.sensitivityFill)), &Named(S(), "infoMenuBody"));
+  // Over the knob lies the guide, which takes the wheel; the press stays in the panel.
+  const Element* hit = runtime.HitTest(CentreOf(*c.sensitivityFill));
+  EXPECT_TRUE(hit == &Named(S(), "infoMenuBody") || hit == &Named(S(), "infoText"))
+      << (hit ? hit->Name() : "nothing");
 }
 
 // Two presses of the power key within one frame's input reach the receiver once, in
