@@ -186,6 +186,17 @@ class SqliteArchive final : public SessionArchive {
     return writer_ != nullptr ? writer_->Notice() : std::string();
   }
 
+  // The highest id in the file, 0 when there is none or it cannot be read.
+  std::int64_t MaxId() {
+    if (empty_) return 0;
+    Statement max;
+    if (sqlite3_prepare_v2(db_, "SELECT coalesce(max(id), 0) FROM archive", -1, &max.handle,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_step(max.handle) != SQLITE_ROW)
+      return 0;
+    return sqlite3_column_int64(max.handle, 0);
+  }
+
   bool Append(const ArchiveRecord& r) override {
     if (readOnly_) return RefuseWrite();
     if (lastPeriod_) lastPeriod_ = std::max(*lastPeriod_, r.period);
@@ -372,6 +383,53 @@ class SqliteArchive final : public SessionArchive {
   sqlite3_stmt* periods_ = nullptr;
 };
 
+// A file that can be read but not written, with this run's records kept in memory over it:
+// the archive browser shows both, the run's after the file's (ids above the file's, periods
+// after its last); nothing of the run reaches the file. A clear hides the file's records for
+// the run, since it cannot erase them.
+class RunOverReadOnlyFile final : public SessionArchive {
+ public:
+  explicit RunOverReadOnlyFile(std::unique_ptr<SqliteArchive> file)
+      : file_(std::move(file)), idBase_(file_->MaxId()) {}
+
+  bool Append(const ArchiveRecord& record) override { return run_.Append(record); }
+  bool Clear() override {
+    if (!hidden_)
+      Log::Warning(
+          "archive: the file cannot be written; its records are cleared for this run "
+          "only");
+    hidden_ = true;
+    return run_.Clear();
+  }
+  std::int64_t LastPeriod() override {
+    return std::max(hidden_ ? 0 : file_->LastPeriod(), run_.LastPeriod());
+  }
+  std::vector<PeriodSummary> Periods() override {
+    std::vector<PeriodSummary> out = run_.Periods();  // newer than the file's
+    if (!hidden_) {
+      std::vector<PeriodSummary> kept = file_->Periods();
+      out.insert(out.end(), kept.begin(), kept.end());
+    }
+    return out;
+  }
+  std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
+    std::vector<ArchiveRecord> out;
+    if (!hidden_) out = file_->Records(period);
+    for (ArchiveRecord& r : run_.Records(period)) {
+      r.id += idBase_;
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+  std::string Notice() const override { return file_->Notice(); }
+
+ private:
+  std::unique_ptr<SqliteArchive> file_;
+  const std::int64_t idBase_;
+  MemoryArchive run_;
+  bool hidden_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
@@ -387,7 +445,7 @@ std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
   if (!file.empty() && options.readOnly) {
     auto archive = std::make_unique<SqliteArchive>(file, nullptr);
     why = archive->InitReadOnly(options.readOnlyNotice);
-    if (why.empty()) return archive;
+    if (why.empty()) return std::make_unique<RunOverReadOnlyFile>(std::move(archive));
   } else if (!file.empty()) {
     auto archive = std::make_unique<SqliteArchive>(file, options.writer);
     why = archive->Init(options.busyTimeout);
@@ -397,8 +455,8 @@ std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
     auto reader = std::make_unique<SqliteArchive>(file, nullptr);
     if (std::string error = reader->InitReadOnly(kNotSavedNotice); error.empty()) {
       Log::Warning("archive " + file.string() + ": cannot be written (" + why +
-                   "); its records are shown and new ones are not saved");
-      return reader;
+                   "); its records are shown and this run's are kept in memory only");
+      return std::make_unique<RunOverReadOnlyFile>(std::move(reader));
     }
   }
   Log::Warning("archive " + file.string() + ": cannot be used (" + why +

@@ -18,7 +18,8 @@ std::unique_ptr<SessionArchive> OpenSqliteArchive(
     const std::filesystem::path& file,
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
 // The same with options (a writer, or reading only). A file that can be read but not
-// written gives an archive that shows its records and refuses new ones, with a notice.
+// written gives an archive that shows its records, with a notice, and keeps this run's in
+// memory after them.
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const std::filesystem::path& file,
                                                   const SqliteOpenOptions& options);
 

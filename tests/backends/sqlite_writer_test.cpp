@@ -97,11 +97,22 @@ TEST(SqliteReadOnly, AFullDiskAtTheStartShowsWhatTheFileHolds) {
   EXPECT_EQ(Texts(*archive), (std::vector<std::string>{"on", "be", "off"}));
   EXPECT_EQ(archive->LastPeriod(), 1);
   EXPECT_NE(archive->Notice(), "");
+  // This run's records are kept in memory after the file's, never written to it.
+  ASSERT_TRUE(archive->Append(Record(2, RecordKind::PowerOn, "this run")));
+  EXPECT_EQ(Texts(*archive), (std::vector<std::string>{"on", "be", "off", "this run"}));
+  EXPECT_EQ(archive->LastPeriod(), 2);
+  ASSERT_EQ(archive->Periods().size(), 2u);
+  EXPECT_EQ(archive->Periods().front().period, 2);
+  const std::vector<ArchiveRecord> all = archive->Records(std::nullopt);
+  EXPECT_GT(all.back().id, all[2].id);
+  EXPECT_EQ(archive->Records(2).size(), 1u);
   {
-    LogCapture log;
-    EXPECT_FALSE(archive->Append(Record(2, RecordKind::PowerOn, "on")));
-    EXPECT_FALSE(archive->Clear());
+    LogCapture log;  // a clear holds for the run only, and says so
+    EXPECT_TRUE(archive->Clear());
+    EXPECT_EQ(log.Entries().size(), 1u);
   }
+  EXPECT_TRUE(archive->Records(std::nullopt).empty());
+  EXPECT_EQ(archive->LastPeriod(), 0);
   ASSERT_NE(reader, nullptr) << error;
   EXPECT_EQ(Texts(*reader), (std::vector<std::string>{"on", "be", "off"}));
   EXPECT_EQ(reader->Periods().size(), 1u);
