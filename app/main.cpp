@@ -139,9 +139,14 @@ int RunApp(keldrim::AppSettings settings) {
   std::optional<SqliteWriter> writer;
   if (!storeOptions.readOnly) storeOptions.writer = &writer.emplace(storeFile);
   // Opened and the history read on a thread of its own while the first frames show; the
-  // archive in the same file opens after it, at its first use.
+  // archive in the same file opens after it, at its first use (its tables made ready on
+  // that thread too, unless this copy only reads).
   PrefetchingStore store(
-      [storeFile, storeOptions] { return OpenSqliteStore(storeFile, storeOptions); },
+      [storeFile, storeOptions] {
+        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(storeFile, storeOptions);
+        if (!storeOptions.readOnly) PrepareSqliteArchive(storeFile);
+        return opened;
+      },
       std::string(kHistoryStoreKey));
   DeferredArchive archive(
       store, [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
