@@ -64,7 +64,10 @@ class AudioMixerCore final : public AudioOutput {
     std::size_t position = 0;  // next frame to play
     float scale = 1;
     bool loop = false;
-    bool Finished() const { return !clip || (!clip->live && position >= clip->Frames()); }
+    bool Finished() const {
+      if (clip && clip->stream) return clip->stream->Finished();
+      return !clip || (!clip->live && position >= clip->Frames());
+    }
   };
   struct Source {
     float volume = 1;
