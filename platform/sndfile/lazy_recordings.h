@@ -1,7 +1,7 @@
 #pragma once
-// The app's recordings: listed without libsndfile, which comes in a module loaded when a
-// recording is first created or read, and then stays. A module that will not load is
-// logged once; every recording asked of it afterwards is refused with a warning.
+// The app's recordings: listed and read without libsndfile, which comes in a module loaded
+// when a recording is first created, and then stays. A module that will not load is logged
+// once; every recording created afterwards is refused with a warning.
 #include <filesystem>
 #include <memory>
 #include <mutex>
