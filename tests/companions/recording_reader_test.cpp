@@ -6,11 +6,15 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/recording_view.h"
 #include "platform/elements/label.h"
+#include "platform/local/audio_mixer_core.h"
+#include "platform/local/recording_stream.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/culture.h"
 #include "platform/services/log.h"
@@ -220,6 +224,47 @@ TEST(RecordingReader, ARecordingStillBeingWrittenReadsToItsLastCommitAndGrows) {
   w->Close();  // cue chunks after the sound are not sound
   EXPECT_EQ(r->sound->Refresh(), 88200u);
   EXPECT_EQ(files.Read("recording-live.wav")->frames, 88200u);
+}
+
+// A word played from a recording still being written goes on into what was written after it
+// started, and ends where the file ends.
+TEST(RecordingStreamTest, FollowsARecordingThatGrowsAndEndsWithTheFile) {
+  TempDir dir;
+  SndfileRecordings files(dir.Path());
+  std::unique_ptr<AudioFileWriter> w = files.Create("recording-live", 44100);
+  ASSERT_TRUE(w);
+  std::vector<float> second(44100, 0.25f);
+  ASSERT_TRUE(w->Write(second.data(), second.size()));
+  w->Commit();
+  std::optional<Recording> r = files.Read("recording-live.wav");
+  ASSERT_TRUE(r);
+  AudioMixerCore mixer;
+  const SourceId source = mixer.CreateSource();
+  ClipPtr clip = RecordingStream::Clip(r->sound, 44000);
+  mixer.Play(source, clip, false);
+  // Nothing is taken from the ring until the file has grown: the stream cannot end before.
+  std::fill(second.begin(), second.end(), -0.5f);
+  ASSERT_TRUE(w->Write(second.data(), second.size()));
+  w->Commit();
+  std::vector<float> block(256 * AudioClip::kChannels);
+  mixer.Render(block.data(), 256);
+  EXPECT_FLOAT_EQ(block[0], 0.25f) << "the first block was read before it was played";
+  const auto& stream = static_cast<const RecordingStream&>(*clip->stream);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (mixer.IsPlaying(source) && std::chrono::steady_clock::now() < deadline) {
+    mixer.Render(block.data(), 256);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_FALSE(mixer.IsPlaying(source));
+  EXPECT_EQ(stream.Played(), 100u + 44100u);
+  // From past the end: nothing plays.
+  ClipPtr past = RecordingStream::Clip(r->sound, 10 * 44100);
+  mixer.Play(source, past, false);
+  while (mixer.IsPlaying(source) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  EXPECT_FALSE(mixer.IsPlaying(source));
+  EXPECT_EQ(static_cast<const RecordingStream&>(*past->stream).Played(), 0u);
+  w->Close();
 }
 
 // LAST RECORDING on crafted files: the view says so, the app goes on.
