@@ -29,8 +29,8 @@ class AudioFileWriter {
   virtual void Close() = 0;
 };
 
-// A recording's sound, read from its file in blocks; never held whole. Read may be called
-// from several threads at once; Refresh from one at a time.
+// A recording's sound, read from its file in blocks; never held whole. Every call may come
+// from any thread, at once.
 class RecordingSound {
  public:
   virtual ~RecordingSound() = default;

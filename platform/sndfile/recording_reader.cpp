@@ -68,14 +68,14 @@ class WavSound final : public RecordingSound {
     const std::uint64_t held = file > dataAt_ ? file - dataAt_ : 0;
     // A recording cut off before its header was first brought up to date says 0.
     if (claimed == 0) claimed = held;
-    short_ = claimed > held;
+    short_.store(claimed > held, std::memory_order_relaxed);
     const std::uint64_t frames = std::min(claimed, held) / 2;
     frames_.store(frames, std::memory_order_release);
     return frames;
   }
 
   // True when the header claimed more sound than the file holds at the last Refresh.
-  bool Short() const { return short_; }
+  bool Short() const { return short_.load(std::memory_order_relaxed); }
 
   std::size_t Read(std::uint64_t from, float* out, std::size_t count) override {
     const std::uint64_t frames = Frames();
@@ -108,7 +108,7 @@ class WavSound final : public RecordingSound {
   const std::uint64_t dataAt_;  // where the sound begins
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<bool> warned_{false};
-  bool short_ = false;
+  std::atomic<bool> short_{false};
 };
 
 // The sound's place in a WAV file of the recorder's format; false with `why` otherwise.
