@@ -359,6 +359,49 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   EXPECT_FALSE(player.clip);
 }
 
+// LAST RECORDING while the recording is still being written: what was committed, with the
+// words marked so far, and a word plays from the file that goes on growing.
+TEST(RecordingView, OpensTheRecordingStillBeingWritten) {
+  TempDir dir;
+  AudioMixerCore mixer;
+  RecordingRun run(dir.Path(), nullptr, &mixer);
+  run.recorder().ClickedRec();
+  run.itc().ClickedStart();
+  int words = 0;
+  for (int i = 0; i < 60 * 300 && words < 2; ++i) words += run.Step() ? 1 : 0;
+  ASSERT_EQ(words, 2);
+  for (int i = 0; i < 120; ++i) run.Step();
+  ASSERT_TRUE(run.recorder().Recording());
+  // The writer's thread commits and marks on its own time.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::optional<Recording> now;
+  while (std::chrono::steady_clock::now() < deadline) {
+    now = run.recordings.Read(run.recordings.List().at(0));
+    if (now && now->markers.size() >= 2 && now->frames > now->markers[1].frame) break;
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(now);
+  ASSERT_GE(now->markers.size(), 2u);
+  Element& device = Named(run.scene(), "Device");
+  ASSERT_TRUE(ShowLastRecording(device));
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  EXPECT_GE(wave.Markers().size(), 2u);
+  WaitForRecordingWave(device);
+  run.Step();
+  EXPECT_EQ(wave.Highs().size(), Waveform::kColumns);
+  EXPECT_NE(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text().find("press a word"),
+            std::string::npos);
+  EXPECT_TRUE(run.recorder().Recording()) << "the recording goes on";
+  wave.onMarker(0);
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  ASSERT_TRUE(player.clip && player.clip->stream);
+  std::vector<float> block(512 * AudioClip::kChannels);
+  mixer.Render(block.data(), 512);
+  EXPECT_TRUE(player.IsPlaying());
+  run.itc().ClickedStart();  // off: the file is completed while the view holds it open
+  for (int i = 0; i < 10; ++i) run.Step();
+}
+
 // An on-period that was recorded opens its recording from its page in the archive browser,
 // with its words on the wave; one that was not shows no key for it.
 TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
