@@ -1,12 +1,14 @@
 // LAST RECORDING on a 1-hour recording, and a press on one of its words, in the main scene
-// stepped at 60 Hz in real time: the worst frame while the view opens and reads its wave,
-// and the worst frame of the press, each against the worst frame of the idle panel in the
-// same run; the memory the view takes over the panel (peak resident set); and how many
-// frames pass from the press until the mixer plays the word. Goals: no frame over 50 ms,
-// at most 16 MB over the panel whatever the length, the word within 2 frames. The recording
-// is generated first through the recorder's own writer: an hour of a varying tone with a
-// word every two seconds, committed every second as the recorder does.
+// stepped at 60 Hz in real time and drawn in the SDL window (offscreen without a display): the
+// worst frame while the view opens and reads its wave, and the worst frame of the press, each
+// against the idle panel in the same run (its worst frame after the first draws, and its
+// median frame drawn whole); the memory the view takes over the panel (peak resident set);
+// and how many frames pass from the press until the mixer plays the word. Goals: no frame
+// over 50 ms, at most 16 MB over the panel whatever the length, the word within 2 frames. The
+// recording is generated first through the recorder's own writer: an hour of a varying tone
+// with a word every two seconds, committed every second as the recorder does.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/runtime/runtime.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
@@ -69,6 +72,13 @@ void OpenHourLongRecording(benchmark::State& state) {
   const fs::path folder =
       fs::temp_directory_path() / ("keldrim-recording-view-bench-" + std::to_string(getpid()));
   for (auto _ : state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create(SdlOptions{}, &error);
+    if (!backend) {
+      state.SkipWithError(("no window: " + error).c_str());
+      break;
+    }
     SndfileRecordings recordings(folder);
     state.PauseTiming();
     WriteHourLongRecording(recordings);
@@ -97,6 +107,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     auto frame = [&] {
       const auto t0 = Clock::now();
       driver.Step();
+      backend->DrawIfNeeded(runtime);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       mixer.Render(block.data(), 735);
       next += std::chrono::microseconds(16667);
@@ -113,11 +124,27 @@ void OpenHourLongRecording(benchmark::State& state) {
       scene.Find(name)->WorldCorners(c);
       return Vec2{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     };
-    double idleWorst = 0;
-    for (int i = 0; i < 120; ++i) idleWorst = std::max(idleWorst, frame());
-    // The menu opened, as the user does before pressing LAST RECORDING.
+    // The panel's first draws, then its idle frames with the menu open, as the user has it
+    // before pressing LAST RECORDING.
+    for (int i = 0; i < 60; ++i) frame();
     tap(centre("moreBtn"));
-    for (int i = 0; i < 30; ++i) idleWorst = std::max(idleWorst, frame());
+    for (int i = 0; i < 30; ++i) frame();
+    std::vector<double> idle;
+    for (int i = 0; i < 120; ++i) idle.push_back(frame());
+    std::sort(idle.begin(), idle.end());
+    const double idleWorst = idle.back();
+    // And the idle panel drawn whole, the most a frame of it costs.
+    std::vector<double> full;
+    for (int i = 0; i < 30; ++i) {
+      const auto t0 = Clock::now();
+      driver.Step();
+      backend->DrawIfNeeded(runtime, true);
+      full.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    std::sort(full.begin(), full.end());
+    const double fullDraw = full[full.size() / 2];
     const long panelKib = StatusKib("VmRSS");
     ResetPeak();
 
@@ -125,8 +152,15 @@ void OpenHourLongRecording(benchmark::State& state) {
     double openWorst = frame();
     auto* wave = static_cast<Waveform*>(scene.Find("recordingWave"));
     int framesToWave = 1;
+    const double openFirst = openWorst;
+    double waveFrame = 0, readingWorst = 0;
     while (wave->Highs().empty() && framesToWave < 60 * 120) {
-      openWorst = std::max(openWorst, frame());
+      const double ms = frame();
+      if (wave->Highs().empty())
+        readingWorst = std::max(readingWorst, ms);
+      else
+        waveFrame = ms;
+      openWorst = std::max(openWorst, ms);
       ++framesToWave;
     }
     // A word half-way through the hour.
@@ -144,11 +178,18 @@ void OpenHourLongRecording(benchmark::State& state) {
     }
     const long peakKib = StatusKib("VmHWM");
     state.counters["idle_worst_frame_ms"] = idleWorst;
+    state.counters["idle_median_frame_ms"] = idle[idle.size() / 2];
     state.counters["open_worst_frame_ms"] = openWorst;
     state.counters["open_vs_idle"] = openWorst / idleWorst;
+    state.counters["idle_full_draw_ms"] = fullDraw;
+    state.counters["open_vs_full_draw"] = openWorst / fullDraw;
     state.counters["frames_to_wave"] = framesToWave;
+    state.counters["open_first_frame_ms"] = openFirst;
+    state.counters["reading_worst_frame_ms"] = readingWorst;
+    state.counters["wave_frame_ms"] = waveFrame;
     state.counters["press_worst_frame_ms"] = pressWorst;
     state.counters["press_vs_idle"] = pressWorst / idleWorst;
+    state.counters["press_vs_full_draw"] = pressWorst / fullDraw;
     state.counters["frames_to_sound"] = framesToSound;
     state.counters["panel_rss_mib"] = static_cast<double>(panelKib) / 1024;
     state.counters["peak_over_panel_mib"] = static_cast<double>(peakKib - panelKib) / 1024;
