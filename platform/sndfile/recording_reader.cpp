@@ -158,6 +158,16 @@ bool FindSound(int fd, std::uint64_t* sizeAt, std::uint64_t* dataAt, std::string
   return false;
 }
 
+// A marker's word as the view shows it: the receiver's words are short, so a longer one is
+// cut (at a character's start) rather than laid out whole on every draw.
+std::string ShownWord(const json& word) {
+  const std::string& text = word.get_ref<const std::string&>();
+  if (text.size() <= kMaxMarkerWordBytes) return text;
+  std::size_t end = kMaxMarkerWordBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
 }  // namespace
@@ -198,7 +208,7 @@ std::optional<std::vector<RecordingMarker>> ParseMarkers(std::string_view text, 
     RecordingMarker marker;
     marker.frame = m["sample"].get<std::uint64_t>();
     marker.seconds = rate > 0 ? static_cast<double>(marker.frame) / rate : 0;
-    if (m.contains("word") && m["word"].is_string()) marker.word = m["word"].get<std::string>();
+    if (m.contains("word") && m["word"].is_string()) marker.word = ShownWord(m["word"]);
     markers.push_back(std::move(marker));
   }
   return markers;

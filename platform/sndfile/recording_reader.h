@@ -18,6 +18,8 @@ namespace keldrim {
 inline constexpr int kRecordingRate = 44100;
 // A markers file longer than this is not read (an hour of words takes some 200 KB).
 inline constexpr std::size_t kMaxMarkersBytes = 8u << 20;
+// A marker's word is cut to this many bytes.
+inline constexpr std::size_t kMaxMarkerWordBytes = 64;
 
 // The recording at `path` with its markers; nothing, with a warning naming the file and
 // why, when it is not one.

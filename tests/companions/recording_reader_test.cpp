@@ -189,15 +189,19 @@ TEST(RecordingReader, OpensRegularFilesOnlyAndNeverBlocksOnAFifo) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->markers.empty());
   EXPECT_TRUE(Logged(log, "MB; no markers shown"));
-  // Markers of the wrong kind are passed over, the rest kept.
+  // Markers of the wrong kind are passed over, the rest kept; an overlong word is cut at a
+  // character's start.
+  const std::string longWord = std::string(63, 'w') + "\u00e9" + std::string(100, 'x');
   WriteFile(markers, R"({"markers": [{"word": "a", "sample": 4}, {"word": "b", "sample": -1},)"
-                     R"( {"word": 7, "sample": 8}, "x", {"word": "c"}]})");
+                     R"( {"word": 7, "sample": 8}, "x", {"word": "c"}, {"word": ")" +
+                         longWord + R"(", "sample": 9}]})");
   r = ReadRecording(dir.Path(), "recording-a.wav");
   ASSERT_TRUE(r);
-  ASSERT_EQ(r->markers.size(), 2u);
+  ASSERT_EQ(r->markers.size(), 3u);
   EXPECT_EQ(r->markers[0].word, "a");
   EXPECT_EQ(r->markers[1].word, "");
   EXPECT_EQ(r->markers[1].frame, 8u);
+  EXPECT_EQ(r->markers[2].word, std::string(63, 'w'));
 }
 
 TEST(RecordingReader, ARecordingStillBeingWrittenReadsToItsLastCommitAndGrows) {
