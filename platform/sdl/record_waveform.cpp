@@ -3,6 +3,7 @@
 // (the words alternate between two rows so that neighbours do not run into each other; a
 // word with no room in either row is left out, its line kept).
 #include <algorithm>
+#include <cmath>
 
 #include "platform/elements/label.h"
 #include "platform/elements/waveform.h"
@@ -39,13 +40,14 @@ void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out) {
   const float gap = w.LabelSize() * 0.3f;
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const float x = w.XOf(markers[i].at);
-    if (x - lastLine >= 1.0f) {
+    if (std::fabs(x - lastLine) >= 1.0f) {
       shapes.FillShape(f, shapes.Spec(Shape::Rect, 2.5f, top), w.MarkerColor(), {x - 1.25f, 0});
       lastLine = x;
     }
+    // A word starts left of its line: with both rows taken past the line it cannot fit,
+    // and is not even measured.
+    if (x < std::min(rowEnd[0], rowEnd[1]) + gap) continue;
     const int preferred = static_cast<int>(i % 2);
-    // A word that starts past the other row's end could fit there; the row's end is its
-    // right edge, so the test needs no width unless a row is free enough.
     const float width = out.text.TextWidth(FontFace::SansBold, w.LabelSize(), markers[i].label);
     const float left = std::clamp(x - width / 2, 4.0f, std::max(4.0f, r.w - 4 - width));
     int row = preferred;
