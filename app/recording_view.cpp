@@ -202,9 +202,11 @@ bool ShowRecording(Element& device, const std::string& name) {
   v.GetElement().Show();
   Title(v).SetText(name);
   RecordingFiles* files = device.GetScene().Svc().recordings;
-  std::optional<Recording> read = files ? files->Read(name) : std::nullopt;
+  std::string why = "no recordings here";
+  std::optional<Recording> read = files ? files->Read(name, &why) : std::nullopt;
   if (!read) {
-    v.Clear("This recording cannot be read");
+    // The reason's details, if any, are in the log.
+    v.Clear("This recording cannot be read: " + why.substr(0, why.find(" (")));
     return false;
   }
   v.Open(std::move(*read));

@@ -10,8 +10,8 @@
 namespace keldrim {
 
 // Opens the view over `device` (the panel's canvas-sized root) for the recording `name`
-// (as the recordings service lists it). It says so in the view when the recording cannot
-// be read; false then.
+// (as the recordings service lists it). It says so in the view, and why, when the recording
+// cannot be read; false then.
 bool ShowRecording(Element& device, const std::string& name);
 // The newest recording, or the view saying there is none yet.
 bool ShowLastRecording(Element& device);

@@ -60,9 +60,10 @@ class RecordingFiles {
   virtual std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) = 0;
   // The recordings' names, newest first.
   virtual std::vector<std::string> List() = 0;
-  // A recording with its markers, its sound opened for reading; nothing (logged) when it
-  // is not a recording this app writes or cannot be read.
-  virtual std::optional<Recording> Read(const std::string& name) = 0;
+  // A recording with its markers, its sound opened for reading; nothing (logged, and the
+  // reason in `why` when given) when it is not a recording this app writes or cannot be read.
+  virtual std::optional<Recording> Read(const std::string& name, std::string* why) = 0;
+  std::optional<Recording> Read(const std::string& name) { return Read(name, nullptr); }
 };
 
 }  // namespace keldrim

@@ -45,8 +45,8 @@ std::unique_ptr<AudioFileWriter> LazyRecordings::Create(const std::string& stem,
 
 std::vector<std::string> LazyRecordings::List() { return ListRecordings(folder_); }
 
-std::optional<Recording> LazyRecordings::Read(const std::string& name) {
-  return ReadRecording(folder_, name);
+std::optional<Recording> LazyRecordings::Read(const std::string& name, std::string* why) {
+  return ReadRecording(folder_, name, why);
 }
 
 }  // namespace keldrim

@@ -22,7 +22,8 @@ class LazyRecordings final : public RecordingFiles {
   // Called on the recorder's writer thread as well as on the main thread.
   std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) override;
   std::vector<std::string> List() override;
-  std::optional<Recording> Read(const std::string& name) override;
+  using RecordingFiles::Read;
+  std::optional<Recording> Read(const std::string& name, std::string* why) override;
   // True once the module is loaded.
   bool Loaded() const;
 

@@ -33,12 +33,14 @@ fs::path MarkersFileFor(const fs::path& recording) {
   return p;
 }
 
-std::optional<Recording> ReadRecording(const fs::path& folder, const std::string& name) {
+std::optional<Recording> ReadRecording(const fs::path& folder, const std::string& name,
+                                       std::string* why) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     Log::Warning("recording: \"" + name + "\" is not a recording's name");
+    if (why) *why = "not a recording's name";
     return std::nullopt;
   }
-  return OpenRecording(folder / name);
+  return OpenRecording(folder / name, why);
 }
 
 }  // namespace keldrim

@@ -17,8 +17,8 @@ std::vector<std::string> ListRecordings(const std::filesystem::path& folder);
 // The markers file that belongs beside a recording.
 std::filesystem::path MarkersFileFor(const std::filesystem::path& recording);
 // The recording `name` (a file's name, no folder) of `folder` (recording_reader.h); nothing,
-// with a warning, when it cannot be read.
-std::optional<Recording> ReadRecording(const std::filesystem::path& folder,
-                                       const std::string& name);
+// with a warning (and the reason in `why` when given), when it cannot be read.
+std::optional<Recording> ReadRecording(const std::filesystem::path& folder, const std::string& name,
+                                       std::string* why = nullptr);
 
 }  // namespace keldrim

@@ -245,12 +245,13 @@ std::vector<RecordingMarker> ReadMarkers(const fs::path& file, int rate) {
   return std::move(*markers);
 }
 
-std::optional<Recording> OpenRecording(const fs::path& path) {
-  std::string why;
-  const int fd = OpenRegularFile(path, &why);
-  std::shared_ptr<RecordingSound> sound = fd >= 0 ? OpenRecordingSound(fd, &why) : nullptr;
+std::optional<Recording> OpenRecording(const fs::path& path, std::string* why) {
+  std::string reason;
+  const int fd = OpenRegularFile(path, &reason);
+  std::shared_ptr<RecordingSound> sound = fd >= 0 ? OpenRecordingSound(fd, &reason) : nullptr;
   if (!sound) {
-    Log::Warning("recording: cannot read " + Quoted(path) + " (" + why + ")");
+    Log::Warning("recording: cannot read " + Quoted(path) + " (" + reason + ")");
+    if (why) *why = std::move(reason);
     return std::nullopt;
   }
   if (static_cast<const WavSound&>(*sound).Short())

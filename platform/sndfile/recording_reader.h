@@ -22,8 +22,9 @@ inline constexpr std::size_t kMaxMarkersBytes = 8u << 20;
 inline constexpr std::size_t kMaxMarkerWordBytes = 64;
 
 // The recording at `path` with its markers; nothing, with a warning naming the file and
-// why, when it is not one.
-std::optional<Recording> OpenRecording(const std::filesystem::path& path);
+// why (also in `why` when given), when it is not one.
+std::optional<Recording> OpenRecording(const std::filesystem::path& path,
+                                       std::string* why = nullptr);
 // The sound of the open file `fd`, which it takes over (closed on failure too); null with
 // `why` set when the file is not a recording.
 std::shared_ptr<RecordingSound> OpenRecordingSound(int fd, std::string* why);

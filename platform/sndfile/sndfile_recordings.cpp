@@ -186,8 +186,8 @@ std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& st
 
 std::vector<std::string> SndfileRecordings::List() { return ListRecordings(folder_); }
 
-std::optional<Recording> SndfileRecordings::Read(const std::string& name) {
-  return ReadRecording(folder_, name);
+std::optional<Recording> SndfileRecordings::Read(const std::string& name, std::string* why) {
+  return ReadRecording(folder_, name, why);
 }
 
 }  // namespace keldrim

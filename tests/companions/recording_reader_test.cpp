@@ -293,7 +293,7 @@ TEST(RecordingReader, LastRecordingOnACraftedFileSaysSoAndTheAppGoesOn) {
   LogCapture log;
   EXPECT_FALSE(ShowLastRecording(device));
   auto& info = static_cast<Label&>(Named(*runtime.CurrentScene(), "recordingInfo"));
-  EXPECT_EQ(info.Text(), "This recording cannot be read");
+  EXPECT_EQ(info.Text(), "This recording cannot be read: not a WAV file");
   EXPECT_TRUE(Logged(log, "not a WAV file"));
   for (int i = 0; i < 10; ++i) driver.Step();
   // A FIFO newer than every recording is not one: the newest file is opened.
