@@ -178,7 +178,7 @@ int RunApp(keldrim::AppSettings settings) {
     device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
   });
   SdlMicrophone microphone;  // ends its captures before the device goes
-  // libsndfile is loaded when a recording is first made or played.
+  // libsndfile is loaded when a recording is first made; reading needs none.
   LazyRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;
