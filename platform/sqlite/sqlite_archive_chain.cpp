@@ -32,53 +32,62 @@ bool ReadHash(sqlite3_stmt* statement, int column, ChainHash& out) {
 }  // namespace
 
 SqliteArchiveChain::~SqliteArchiveChain() {
-  for (sqlite3_stmt* s : {last_, insert_, all_, one_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {all_, one_}) sqlite3_finalize(s);
 }
 
-std::string SqliteArchiveChain::Init(sqlite3* db) {
+std::string SqliteArchiveChain::Init(sqlite3* db, bool create) {
   db_ = db;
-  if (sqlite3_exec(db_, kChainSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (create && sqlite3_exec(db_, kChainSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     return sqlite3_errmsg(db_);
-  const std::string links = kLinkColumns;
-  struct Prepared {
-    sqlite3_stmt** statement;
-    std::string sql;
-  };
-  for (auto& [statement, sql] : {
-           Prepared{&last_, "SELECT hash FROM archive_chain WHERE id > " KELDRIM_CHAIN_LIVE
-                            " ORDER BY id DESC LIMIT 1"},
-           Prepared{&insert_,
-                    "INSERT INTO archive_chain(id, prev, hash, targets)"
-                    " VALUES(?1, ?2, ?3, ?4)"},
-           Prepared{&all_, links + " WHERE c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id"},
-           Prepared{&one_, links + " JOIN archive a ON a.id = c.id WHERE a.period = ?1"
-                                   " AND c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id"},
-       }) {
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
-        SQLITE_OK)
-      return sqlite3_errmsg(db_);
+  if (!create) {
+    sqlite3_stmt* check = nullptr;
+    bool present = false;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE name = 'archive_chain'", -1,
+                           &check, nullptr) == SQLITE_OK)
+      present = sqlite3_step(check) == SQLITE_ROW;
+    sqlite3_finalize(check);
+    if (!present) return {};
   }
+  const std::string links = kLinkColumns;
+  if (sqlite3_prepare_v3(db_,
+                         (links + " WHERE c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id").c_str(), -1,
+                         SQLITE_PREPARE_PERSISTENT, &all_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db_,
+                         (links + " JOIN archive a ON a.id = c.id WHERE a.period = ?1"
+                                  " AND c.id > " KELDRIM_CHAIN_LIVE " ORDER BY c.id")
+                             .c_str(),
+                         -1, SQLITE_PREPARE_PERSISTENT, &one_, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db_);
   return {};
 }
 
-bool SqliteArchiveChain::Link(const ArchiveRecord& record, std::int64_t id) {
+bool SqliteArchiveChain::Link(sqlite3* db, const ArchiveRecord& record, std::int64_t id) {
   ChainHash prev = kChainStart;
-  {
-    ResetOnExit reset(last_);
-    const int code = sqlite3_step(last_);
-    if (code == SQLITE_ROW && !ReadHash(last_, 0, prev)) return false;
-    if (code != SQLITE_ROW && code != SQLITE_DONE) return false;
-  }
+  sqlite3_stmt* last = nullptr;
+  int code = sqlite3_prepare_v2(db,
+                                "SELECT hash FROM archive_chain WHERE id > " KELDRIM_CHAIN_LIVE
+                                " ORDER BY id DESC LIMIT 1",
+                                -1, &last, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_step(last);
+  const bool read = code == SQLITE_DONE || (code == SQLITE_ROW && ReadHash(last, 0, prev));
+  sqlite3_finalize(last);
+  if (!read) return false;
   ArchiveRecord filed = record;
   filed.id = id;
   const ChainHash hash = Sha256Of(ChainBytes(prev, filed));
-  ResetOnExit reset(insert_);
-  return sqlite3_bind_int64(insert_, 1, id) == SQLITE_OK &&
-         sqlite3_bind_blob(insert_, 2, prev.data(), static_cast<int>(prev.size()),
-                           SQLITE_TRANSIENT) == SQLITE_OK &&
-         sqlite3_bind_blob(insert_, 3, hash.data(), static_cast<int>(hash.size()),
-                           SQLITE_TRANSIENT) == SQLITE_OK &&
-         BindText(insert_, 4, record.targets) == SQLITE_OK && sqlite3_step(insert_) == SQLITE_DONE;
+  sqlite3_stmt* insert = nullptr;
+  bool ok = sqlite3_prepare_v2(db,
+                               "INSERT INTO archive_chain(id, prev, hash, targets)"
+                               " VALUES(?1, ?2, ?3, ?4)",
+                               -1, &insert, nullptr) == SQLITE_OK &&
+            sqlite3_bind_int64(insert, 1, id) == SQLITE_OK &&
+            sqlite3_bind_blob(insert, 2, prev.data(), static_cast<int>(prev.size()),
+                              SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_bind_blob(insert, 3, hash.data(), static_cast<int>(hash.size()),
+                              SQLITE_TRANSIENT) == SQLITE_OK &&
+            BindText(insert, 4, record.targets) == SQLITE_OK && sqlite3_step(insert) == SQLITE_DONE;
+  sqlite3_finalize(insert);
+  return ok;
 }
 
 std::vector<ChainLink> SqliteArchiveChain::Links(std::optional<std::int64_t> period) {

@@ -20,18 +20,18 @@ class SqliteArchiveChain {
   SqliteArchiveChain(const SqliteArchiveChain&) = delete;
   SqliteArchiveChain& operator=(const SqliteArchiveChain&) = delete;
 
-  // Makes the table (and the trigger that erases a link with its record) and prepares the
-  // statements; empty on success, else what failed.
-  std::string Init(sqlite3* db);
-  // Links the record just inserted as `id` to the last live link; inside the insert's
-  // transaction. False on a failure (the caller rolls back).
-  bool Link(const ArchiveRecord& record, std::int64_t id);
+  // With `create`, makes the table (and the trigger that erases a link with its record);
+  // prepares the reads when the table is there (a file opened for reading may have none:
+  // then there are no links). Empty on success, else what failed.
+  std::string Init(sqlite3* db, bool create);
+  // Links the record just inserted on `db` as `id` to the last live link, inside the
+  // insert's transaction (on whichever connection makes it). False on a failure (the
+  // caller rolls back).
+  static bool Link(sqlite3* db, const ArchiveRecord& record, std::int64_t id);
   std::vector<ChainLink> Links(std::optional<std::int64_t> period);
 
  private:
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* last_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* one_ = nullptr;
 };

@@ -27,17 +27,21 @@ class SqliteReviewMarks final : public ReviewMarks {
     sqlite3_close_v2(db_);
   }
 
-  std::string Init(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout) {
+  std::string Init(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout,
+                   bool readOnly = false) {
     file_ = file;
-    int code =
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int code = sqlite3_open_v2(
+        file.c_str(), &db_,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) return db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
-    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                     nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO review_marks VALUES(?1, ?2, ?3, ?4, ?5)",
-                           -1, &put_, nullptr) != SQLITE_OK ||
+    if (!readOnly && (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;",
+                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+                      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK))
+      return sqlite3_errmsg(db_);
+    if ((!readOnly &&
+         sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO review_marks VALUES(?1, ?2, ?3, ?4, ?5)",
+                            -1, &put_, nullptr) != SQLITE_OK) ||
         sqlite3_prepare_v2(db_,
                            "SELECT period, record_id, reviewer, mark, utc_ms FROM review_marks"
                            " WHERE period = ?1 ORDER BY record_id, reviewer",
@@ -47,6 +51,10 @@ class SqliteReviewMarks final : public ReviewMarks {
   }
 
   bool Put(const ReviewEntry& e) override {
+    if (put_ == nullptr) {
+      Log::Warning("review marks " + file_.string() + ": read only; the mark is not saved");
+      return false;
+    }
     ResetOnExit reset(put_);
     if (sqlite3_bind_int64(put_, 1, e.period) == SQLITE_OK &&
         sqlite3_bind_int64(put_, 2, e.recordId) == SQLITE_OK &&
@@ -95,6 +103,15 @@ std::unique_ptr<ReviewMarks> OpenSqliteReviewMarks(const std::filesystem::path& 
   if (why.empty()) return marks;
   Log::Warning("review marks " + file.string() + ": cannot be used (" + why +
                "); marks are kept in memory only");
+  return std::make_unique<MemoryReviewMarks>();
+}
+
+std::unique_ptr<ReviewMarks> OpenSqliteReviewMarksForReading(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::make_unique<MemoryReviewMarks>();
+  auto marks = std::make_unique<SqliteReviewMarks>();
+  // A file without the table (no marks were ever made) fails here, quietly.
+  if (marks->Init(file, std::chrono::seconds(2), true).empty()) return marks;
   return std::make_unique<MemoryReviewMarks>();
 }
 

@@ -14,4 +14,8 @@ std::unique_ptr<ReviewMarks> OpenSqliteReviewMarks(
     const std::filesystem::path& file,
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
 
+// The marks of an existing file, read only (the file is left as it is); none when the file
+// or its table is missing or unreadable.
+std::unique_ptr<ReviewMarks> OpenSqliteReviewMarksForReading(const std::filesystem::path& file);
+
 }  // namespace keldrim

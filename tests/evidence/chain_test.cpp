@@ -11,6 +11,8 @@
 #include "platform/nettle/sha256.h"
 #include "platform/services/record_chain.h"
 #include "platform/sqlite/sqlite_archive.h"
+#include "platform/sqlite/sqlite_store.h"
+#include "platform/sqlite/sqlite_writer.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {
@@ -122,6 +124,36 @@ TEST(ArchiveChain, EveryRecordLinksToTheOneBeforeAcrossReopenAndAClearStartsAfre
   sqlite3_close(db);
 }
 
+TEST(ArchiveChain, RecordsQueuedOnTheWriterAreLinkedInTheirFramesTransaction) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  OpenSqliteStore(file);  // the writer needs the file
+  {
+    SqliteWriter writer(file);
+    SqliteOpenOptions options;
+    options.writer = &writer;
+    auto archive = OpenSqliteArchive(file, options);
+    ASSERT_TRUE(archive->Append(Make(1, RecordKind::PowerOn, "")));
+    ASSERT_TRUE(archive->Append(Make(1, RecordKind::Word, "moon")));
+    writer.Seal();
+    ASSERT_TRUE(archive->Append(Make(1, RecordKind::Word, "key")));
+    ChainCheck check = Check(*archive);  // reads wait for what was queued
+    EXPECT_TRUE(check.ok) << check.failure;
+    EXPECT_EQ(check.chained, 3);
+    ASSERT_TRUE(archive->Clear());
+    ASSERT_TRUE(archive->Append(Make(2, RecordKind::PowerOn, "")));
+    std::vector<ChainLink> links = archive->ChainLinks(std::nullopt);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].prev, kChainStart);
+  }
+  // Read only, as --export opens it: the same links, nothing written.
+  std::string error;
+  auto reading = OpenSqliteArchiveForReading(file, error);
+  ASSERT_TRUE(reading) << error;
+  EXPECT_EQ(reading->ChainLinks(std::nullopt).size(), 1u);
+  EXPECT_TRUE(Check(*reading).ok);
+}
+
 TEST(ArchiveChain, RowsOfAnEarlierFileAreUnchainedAndLeftAsTheyWere) {
   TempDir dir;
   const auto file = dir.Path() / "store.sqlite3";
@@ -147,6 +179,23 @@ TEST(ArchiveChain, RowsOfAnEarlierFileAreUnchainedAndLeftAsTheyWere) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].word, "old");
   EXPECT_EQ(records[1].text, "d t: old");
+  archive.reset();
+  // Read only, a file without the chain's table has no links and nothing broken.
+  const auto old = dir.Path() / "old.sqlite3";
+  Exec(old,
+       "CREATE TABLE archive(id INTEGER PRIMARY KEY AUTOINCREMENT, period INTEGER NOT NULL,"
+       " kind TEXT NOT NULL, word TEXT NOT NULL, session TEXT NOT NULL, location TEXT NOT NULL,"
+       " date TEXT NOT NULL, time TEXT NOT NULL, utc_ms INTEGER NOT NULL, seed TEXT,"
+       " record TEXT NOT NULL);"
+       "CREATE TABLE archive_cut(one INTEGER PRIMARY KEY CHECK(one = 1), through INTEGER NOT NULL);"
+       "INSERT INTO archive VALUES(NULL, 1, 'word', 'old', 's', 'l', 'd', 't', 2, '7', 'd t: "
+       "old');");
+  std::string error;
+  auto reading = OpenSqliteArchiveForReading(old, error);
+  ASSERT_TRUE(reading) << error;
+  ChainCheck readOnly = Check(*reading);
+  EXPECT_TRUE(readOnly.ok) << readOnly.failure;
+  EXPECT_EQ(readOnly.unchained, 1);
 }
 
 TEST(ArchiveChain, AChangedOrRemovedRowBreaksTheChain) {
