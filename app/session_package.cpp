@@ -776,8 +776,11 @@ std::string ChanceLine(const std::vector<ArchiveRecord>& records) {
   if (targets.empty()) return {};
   std::string names;
   for (const std::string& t : targets) names += (names.empty() ? "" : ", ") + t;
-  return "Targets " + names + ": " +
-         ChanceText(Chance(shown, targets, Vocabulary(), kWordDrawRange));
+  // One figure a line: the detail's lines do not wrap.
+  std::string figures = ChanceText(Chance(shown, targets, Vocabulary(), kWordDrawRange));
+  for (std::size_t at; (at = figures.find("; ")) != std::string::npos;)
+    figures.replace(at, 2, "\n");
+  return "Targets: " + names + "\n" + figures;
 }
 
 int PackageCommand(SessionArchive& archive, ReviewMarks* marks, PackageTools tools,

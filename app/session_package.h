@@ -107,8 +107,8 @@ class BackgroundPackage {
 // The settings a package records, as the running app has them.
 PackageSettings CurrentPackageSettings(const struct Services& services);
 
-// The targets of an on-period's power-on record and the chance figures of its words, as one
-// line for the archive detail; empty when it had no targets.
+// The targets of an on-period's power-on record and the chance figures of its words, a few
+// short lines for the archive detail; empty when it had no targets.
 std::string ChanceLine(const std::vector<ArchiveRecord>& records);
 
 struct VerifyReport {

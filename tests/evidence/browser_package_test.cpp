@@ -49,7 +49,10 @@ TEST(ArchivePackage, TargetsReachThePowerOnRecordTheDetailAndThePackage) {
     if (r.kind == RecordKind::Word) shown.push_back(r.word);
   const ChanceFigures f = Chance(shown, {"the", "of"}, Vocabulary(), kWordDrawRange);
   EXPECT_EQ(f.drawn, 3);
-  EXPECT_TRUE(TextOf(s, "archiveDetailText").starts_with("Targets the, of: " + ChanceText(f)))
+  std::string figures = ChanceText(f);
+  for (std::size_t at; (at = figures.find("; ")) != std::string::npos;)
+    figures.replace(at, 2, "\n");
+  EXPECT_TRUE(TextOf(s, "archiveDetailText").starts_with("Targets: the, of\n" + figures))
       << TextOf(s, "archiveDetailText");
 
   ASSERT_TRUE(Named(s, "archivePackage").IsShown());
