@@ -302,6 +302,66 @@ std::string Errno(const std::string& what, const fs::path& path) {
   return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
+// Finds the cue points of a WAV file fed a piece at a time: walks the chunks, skipping
+// every chunk's bytes but those of the cue chunk (which is kept, up to a cap).
+class WavCues {
+ public:
+  void Feed(std::string_view bytes) {
+    while (!bytes.empty() && !bad_) {
+      if (skip_ > 0) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(skip_, bytes.size()));
+        if (inCue_) cue_.append(bytes.substr(0, n));
+        skip_ -= n;
+        bytes.remove_prefix(n);
+        if (skip_ == 0 && inCue_) ReadCue();
+        continue;
+      }
+      const std::size_t need = started_ ? 8 : 12;
+      const std::size_t n = std::min(need - head_.size(), bytes.size());
+      head_.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      if (head_.size() < need) continue;
+      const auto* h = reinterpret_cast<const unsigned char*>(head_.data());
+      if (!started_) {
+        bad_ = head_.compare(0, 4, "RIFF") != 0 || head_.compare(8, 4, "WAVE") != 0;
+        started_ = true;
+      } else {
+        const std::uint64_t size = Le32(h + 4);
+        inCue_ = head_.compare(0, 4, "cue ") == 0 && size <= kFileCap;
+        skip_ = size + (size & 1);
+        if (inCue_) {
+          skip_ = size;
+          cue_.clear();
+        }
+        if (inCue_ && size == 0) ReadCue();
+      }
+      head_.clear();
+    }
+  }
+  // The cue points' sample offsets in the order the chunk gives them; nullopt when the file
+  // has no cue chunk (a recording that was not completed).
+  const std::optional<std::vector<std::uint32_t>>& Cues() const { return cues_; }
+
+ private:
+  void ReadCue() {
+    inCue_ = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(cue_.data());
+    std::vector<std::uint32_t> out;
+    if (cue_.size() >= 4) {
+      const std::uint32_t n = Le32(p);
+      for (std::uint32_t i = 0; i < n && 4 + 24 * (i + 1) <= cue_.size(); ++i)
+        out.push_back(Le32(p + 4 + 24 * i + 20));
+    }
+    cues_ = std::move(out);
+  }
+
+  bool started_ = false, bad_ = false, inCue_ = false;
+  std::string head_, cue_;
+  std::uint64_t skip_ = 0;
+  std::optional<std::vector<std::uint32_t>> cues_;
+};
+
 bool SafeName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name[0] == '/' || name.find('\\') != std::string::npos ||
       name.find(':') != std::string::npos)
@@ -649,6 +709,7 @@ std::string VerifyPackage(PackageTools& tools, const fs::path& file, VerifyRepor
     return "a package of another version (" + manifest["version"].dump() + ")";
   std::set<std::string> listed;
   std::map<std::string, std::string> contents;  // the files read into memory
+  WavCues cues;                                 // of the recording, as it streams past
   for (const json& f : manifest["files"]) {
     if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("sha256") ||
         !f["sha256"].is_string() || !f.contains("size") || !f["size"].is_number_unsigned())
@@ -668,7 +729,10 @@ std::string VerifyPackage(PackageTools& tools, const fs::path& file, VerifyRepor
     const std::uint64_t cap = keep ? kFileCap : kRecordingCap;
     if (!zip->Read(at->second, cap, [&](std::string_view b) {
           hasher->Update(b);
-          if (keep) kept.append(b);
+          if (keep)
+            kept.append(b);
+          else
+            cues.Feed(b);
         }))
       return "cannot read " + name + " (" + zip->Error() + ")";
     if (HashHex(hasher->Finish()) != f["sha256"].get<std::string>())
@@ -735,6 +799,14 @@ std::string VerifyPackage(PackageTools& tools, const fs::path& file, VerifyRepor
     if (next != marked.size())
       return "words.json: the word \"" + marked[next].first + "\" at " +
              NumberText(marked[next].second) + " s has no marker in recording.json";
+    // A completed recording's cue points are its markers' samples, in order.
+    if (const auto& points = cues.Cues(); points && listed.count("recording.wav")) {
+      std::vector<std::uint32_t> samples;
+      for (const Marker& m : *markers) samples.push_back(static_cast<std::uint32_t>(m.sample));
+      if (*points != samples)
+        return "recording.wav: its cue points do not match the markers in recording.json";
+      report.cues = static_cast<int>(points->size());
+    }
   } else {
     for (std::size_t i = 0; i < records.size(); ++i)
       if (offsets[i]) return "words.json gives offsets but the package has no recording.json";
@@ -824,6 +896,7 @@ int VerifyCommand(PackageTools tools, const fs::path& file, std::ostream& out, s
       << report.chained << " records chained";
   if (report.unchained > 0) out << ", " << report.unchained << " unchained (kept before chaining)";
   out << "; " << report.markers << " markers match the log";
+  if (report.cues > 0) out << " and the recording's " << report.cues << " cue points";
   if (!report.recording.empty()) out << "; recording: " << report.recording;
   out << "\n";
   return 0;

@@ -115,6 +115,7 @@ struct VerifyReport {
   int files = 0;
   int chained = 0, unchained = 0;
   int markers = 0;
+  int cues = 0;           // cue points of the recording that match its markers
   std::string recording;  // the recording's state as the package gives it
 };
 

@@ -46,17 +46,27 @@ ArchiveRecord Make(RecordKind kind, std::string word, std::int64_t atMs) {
   return r;
 }
 
-std::string Wav(int frames) {
+// 16-bit mono at 44100 Hz with a cue chunk after its data, as a completed recording has.
+std::string Wav(int frames, const std::vector<std::uint32_t>& cues = {}) {
   auto le = [](std::uint32_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
     return s;
   };
   const std::uint32_t data = static_cast<std::uint32_t>(frames) * 2;
-  std::string w = "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-                  le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4);
+  std::string cue;
+  if (!cues.empty()) {
+    cue = "cue " + le(static_cast<std::uint32_t>(4 + 24 * cues.size()), 4) +
+          le(static_cast<std::uint32_t>(cues.size()), 4);
+    for (std::size_t i = 0; i < cues.size(); ++i)
+      cue += le(static_cast<std::uint32_t>(i + 1), 4) + le(cues[i], 4) + "data" + le(0, 4) +
+             le(0, 4) + le(cues[i], 4);
+  }
+  std::string w = "RIFF" + le(static_cast<std::uint32_t>(36 + data + cue.size()), 4) + "WAVE" +
+                  "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) + le(88200, 4) +
+                  le(2, 2) + le(16, 2) + "data" + le(data, 4);
   for (int i = 0; i < frames; ++i) w += le(static_cast<std::uint32_t>((i * 37) & 0xFFFF), 2);
-  return w;
+  return w + cue;
 }
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
@@ -96,7 +106,7 @@ struct Session {
     const LocalDateTime start{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                               tm.tm_hour,        tm.tm_min,     tm.tm_sec};
     wav = recordings / (RecordingStem(start) + ".wav");
-    WriteFile(wav, Wav(frames));
+    WriteFile(wav, Wav(frames, {39690, 83790, 105840}));
     json markers = {{"audio", wav.filename().string()},
                     {"rate", 44100},
                     {"markers",
@@ -179,6 +189,7 @@ TEST(SessionPackage, HoldsTheSessionAndVerifies) {
   EXPECT_EQ(report.chained, 5);
   EXPECT_EQ(report.unchained, 0);
   EXPECT_EQ(report.markers, 3);
+  EXPECT_EQ(report.cues, 3);
   EXPECT_EQ(report.recording, "complete");
 
   Entries e = ReadZip(file);
@@ -265,6 +276,13 @@ TEST(SessionPackage, VerifyRefusesEveryTampering) {
          Remanifest(e);
        }),
        "does not match the word log"},
+      {"a cue point moved", rezip([](Entries& e) {
+         std::string& wav = e["recording.wav"];
+         const std::size_t cue = wav.rfind("cue ");
+         wav[cue + 12 + 24 + 20] = static_cast<char>(wav[cue + 12 + 24 + 20] + 1);
+         Remanifest(e);
+       }),
+       "cue points do not match"},
       {"a foreign zip", rezip([](Entries& e) {
          e = {{"readme.txt", "hello"}};
        }),
