@@ -1,5 +1,6 @@
 // The text-texture cache on a real software renderer.
 #include "platform/sdl/text_cache.h"
+#include "platform/sdl/width_cache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -52,6 +53,33 @@ TEST_F(TextCacheTest, HoldsNoMoreThanAScreenWhateverASessionShows) {
   cache.Get("x", FontFace::Sans, 12, Color::Green());
   cache.Get("x", FontFace::Sans, 12, Color::Green());
   EXPECT_EQ(cache.Renders(), renders + 1);
+}
+
+// A long session measures strings that never come back; the widths kept stay bounded,
+// and the words the panel keeps measuring stay at hand through every turn.
+TEST(WidthCacheTest, KeepsWhatIsInUseAndForgetsWhatASessionShowedOnce) {
+  WidthCache cache(64);
+  for (int i = 0; i < 10000; ++i) {
+    cache.Put(0, 24, "1:02:" + std::to_string(i) + " PM word", i);
+    for (const char* legend : {"POWER", "SESSION", "HISTORY"})
+      if (!cache.Find(0, 24, legend)) cache.Put(0, 24, legend, 7);
+    ASSERT_LE(cache.Size(), cache.Capacity());
+  }
+  EXPECT_EQ(cache.Find(0, 24, "POWER"), 7);
+  EXPECT_EQ(cache.Find(0, 24, "1:02:9999 PM word"), 9999);
+  EXPECT_FALSE(cache.Find(0, 24, "1:02:5 PM word"));
+  // Face and size are part of the key.
+  EXPECT_FALSE(cache.Find(1, 24, "POWER"));
+  EXPECT_FALSE(cache.Find(0, 25, "POWER"));
+}
+
+// Measuring through the font library hits the same bound, and a width is the same
+// whether it was measured or remembered.
+TEST_F(TextCacheTest, MeasuredWidthsAreRememberedAlike) {
+  const int first = fonts_->Measure(FontFace::Sans, 24, "KELDRIM");
+  for (int i = 0; i < 20000; ++i) fonts_->Measure(FontFace::Sans, 24, std::to_string(i));
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(fonts_->Measure(FontFace::Sans, 24, "KELDRIM"), first);
 }
 
 TEST_F(TextCacheTest, AFadingLabelKeepsOneTextureWithItsAlphaAtEachDraw) {
