@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -49,6 +50,14 @@ class SdlBackendImpl final : public SdlBackend {
   void HandleWindowEvent(const SDL_WindowEvent& e);
   // Ctrl+Q (quit) and F11 (full screen); false for other keys.
   bool HandleWindowKey(const SDL_Keysym& key);
+  // Sleeps `seconds`, or until input arrives where the video driver can wait on it.
+  void WaitFor(double seconds);
+
+  // Frames in a row that changed nothing before the loop sleeps past its 60 Hz period.
+  static constexpr int kQuietFramesBeforeSleep = 30;
+  bool waitOnEvents_ = false;
+  bool sawEvents_ = false;   // PollInput had events since the loop last looked
+  std::uint64_t steps_ = 0;  // the runtime's sequence steps when the loop last looked
 
   bool videoUp_ = false, ttfUp_ = false;
   SDL_Window* window_ = nullptr;
@@ -203,6 +212,7 @@ void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
 bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    sawEvents_ = true;
     if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
     if (ads_->Handle(e, window_, view_, runtime)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
@@ -332,32 +342,64 @@ Vec2 SdlBackendImpl::WindowToCanvas(int x, int y) const {
   return view_.WindowToCanvas({static_cast<float>(x), static_cast<float>(y)});
 }
 
+// Real seconds to the next whole second of the wall clock: the clock's and the battery
+// gauge's period, so an idle panel still turns its minute on time.
+double ToNextWallSecond() {
+  using namespace std::chrono;
+  const auto now = system_clock::now().time_since_epoch();
+  const auto into = now - duration_cast<seconds>(now);
+  return duration<double>(seconds(1) - into).count() + 0.002;
+}
+
+void SdlBackendImpl::WaitFor(double seconds) {
+  if (!(seconds > 0)) return;
+  const auto ms = static_cast<Uint32>(std::min(std::ceil(seconds * 1000), 60000.0));
+  if (ms == 0) return;
+  // Under a display, input ends the wait at once and nothing is asked of the server until
+  // then; the headless drivers have no events to wait on (SDL would poll them every ms).
+  if (waitOnEvents_)
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+  else
+    SDL_Delay(ms);
+}
+
 int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 period = SDL_GetPerformanceFrequency() / 60;
   const Uint64 start = SDL_GetPerformanceCounter();
+  waitOnEvents_ = !IsHeadless(SDL_GetCurrentVideoDriver());
   Uint64 last = start;
   Uint64 deadline = start;
   bool first = true;
+  int quietFrames = 0;
   while (PollInput(runtime)) {
     Uint64 now = SDL_GetPerformanceCounter();
     runtime.Frame(first ? 0.0 : (now - last) / freq);
     first = false;
     last = now;
     if (eachFrame_) eachFrame_(runtime);
-    DrawIfNeeded(runtime, false);
+    const bool drew = DrawIfNeeded(runtime, false);
+    const std::uint64_t steps = runtime.Sequences().Steps();
+    const bool stepped = std::exchange(steps_, steps) != steps;
+    quietFrames = drew || stepped || std::exchange(sawEvents_, false) ? 0 : quietFrames + 1;
     if (!runtime.IsPlaying()) break;
-    if (quitAfterSeconds > 0 && (SDL_GetPerformanceCounter() - start) / freq >= quitAfterSeconds)
-      break;
-    // Our own 60 Hz pacing: sleep to the next deadline; after a stall, start afresh
-    // rather than rushing frames to catch up.
+    const double elapsed = (SDL_GetPerformanceCounter() - start) / freq;
+    if (quitAfterSeconds > 0 && elapsed >= quitAfterSeconds) break;
+    // Our own 60 Hz pacing: the next deadline; after a stall, start afresh rather than
+    // rushing frames to catch up.
     deadline += period;
     now = SDL_GetPerformanceCounter();
     if (now > deadline + period) deadline = now;
-    if (deadline > now) {
-      Uint32 ms = static_cast<Uint32>((deadline - now) * 1000 / SDL_GetPerformanceFrequency());
-      if (ms > 0) SDL_Delay(ms);
+    double wait = deadline > now ? (deadline - now) / freq : 0;
+    // Once a while of frames has changed nothing, the panel sleeps until its next timed
+    // work, input, or the wall clock's next second. Every frame that changes something
+    // is followed by frames at the full rate, for the steps that follow a change up.
+    if (quietFrames >= kQuietFramesBeforeSleep) {
+      double idle = std::min(runtime.NextDueIn() - (now - last) / freq, ToNextWallSecond());
+      if (quitAfterSeconds > 0) idle = std::min(idle, quitAfterSeconds - elapsed);
+      wait = std::max(wait, idle);
     }
+    WaitFor(wait);
   }
   // Whatever ended the loop, the app no longer plays and the scene keeps what it must.
   runtime.EndRun();
