@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace keldrim::test {
@@ -53,6 +54,34 @@ TEST_F(TextCacheTest, HoldsNoMoreThanAScreenWhateverASessionShows) {
   cache.Get("x", FontFace::Sans, 12, Color::Green());
   cache.Get("x", FontFace::Sans, 12, Color::Green());
   EXPECT_EQ(cache.Renders(), renders + 1);
+}
+
+// A stroke thinner than a pixel in small text (a segment slash or '1' at the size of the
+// clock's date in a small window) still shows: its brightest pixel is not lost in the
+// panel, and widths are what the fonts measure.
+TEST_F(TextCacheTest, SmallTextKeepsItsThinStrokesVisible) {
+  TextCache cache(renderer_, *fonts_);
+  auto brightest = [&](const char* text, int px) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    TextTexture t = cache.Get(text, FontFace::Segment, px, Color::Green());
+    EXPECT_EQ(t.w, fonts_->Measure(FontFace::Segment, px, text));
+    if (!t.texture) return 0;
+    SDL_Rect to{0, 0, t.w, t.h};
+    SDL_RenderCopy(renderer_, t.texture, nullptr, &to);
+    int most = 0;
+    for (int y = 0; y < surface_->h; ++y)
+      for (int x = 0; x < surface_->w; ++x)
+        most = std::max<int>(most, static_cast<const std::uint8_t*>(
+                                       surface_->pixels)[y * surface_->pitch + x * 4 + 1]);
+    return most;
+  };
+  for (const char* text : {"/", "1"}) {
+    SCOPED_TRACE(text);
+    const int full = brightest(text, 40);
+    ASSERT_GT(full, 200);
+    for (int px : {6, 8, 11}) EXPECT_GT(brightest(text, px), full / 3) << px << " px";
+  }
 }
 
 // A long session measures strings that never come back; the widths kept stay bounded,
