@@ -55,7 +55,14 @@ class SdlBackendImpl final : public SdlBackend {
 
   // Frames in a row that changed nothing before the loop sleeps past its 60 Hz period.
   static constexpr int kQuietFramesBeforeSleep = 30;
+  // The least frame rate while the panel changes without input.
+  static constexpr double kActiveHz = 30;
   bool waitOnEvents_ = false;
+  // Presents the output; with `rects`, only those where the renderer draws into the
+  // window's surface (emptied of what lies off the output).
+  void Present(std::vector<SDL_Rect>* rects);
+  bool partialPresent_ = false;  // the renderer draws into the window's surface
+  std::vector<SDL_Rect> presentRects_;
   bool sawEvents_ = false;   // PollInput had events since the loop last looked
   std::uint64_t steps_ = 0;  // the runtime's sequence steps when the loop last looked
 
@@ -154,6 +161,10 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   SDL_SetWindowMinimumSize(window_, 90, 160);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
+  SDL_RendererInfo info{};
+  partialPresent_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+                    !IsHeadless(SDL_GetCurrentVideoDriver());
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
   painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
   ads_ = std::make_unique<AdOverlay>(renderer_, *fonts_, *texts_);
@@ -281,14 +292,35 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   }
   ads_->Draw(view_);
   // The ads come over the tinted scene: at night they are tinted too.
-  if (night_) night_->Apply(ads_->DrawnRects());
-  SDL_RenderPresent(renderer_);
+  const std::vector<SDL_Rect> adRects = ads_->DrawnRects();
+  if (night_) night_->Apply(adRects);
+  if (runtime.CurrentScene()) {
+    presentRects_ = painter_->Replaced();
+    presentRects_.insert(presentRects_.end(), adRects.begin(), adRects.end());
+    Present(&presentRects_);
+  } else {
+    Present(nullptr);
+  }
   if (!presented_) {
     presented_ = true;
     ReportFirstPresent();
     if (auto hook = std::exchange(afterFirstPresent_, {})) hook();
   }
   return true;
+}
+
+void SdlBackendImpl::Present(std::vector<SDL_Rect>* rects) {
+  // The software renderer draws into the window's own surface: only what was drawn need
+  // go to the display, so a lamp's blink sends the lamp, not the whole window.
+  if (rects && partialPresent_) {
+    const SDL_Rect output{0, 0, view_.OutputWidth(), view_.OutputHeight()};
+    std::erase_if(*rects, [&output](SDL_Rect& r) { return !SDL_IntersectRect(&r, &output, &r); });
+    if (rects->empty()) return;
+    if (SDL_RenderFlush(renderer_) == 0 &&
+        SDL_UpdateWindowSurfaceRects(window_, rects->data(), static_cast<int>(rects->size())) == 0)
+      return;
+  }
+  SDL_RenderPresent(renderer_);  // the whole output, as after a resize
 }
 
 bool SdlBackendImpl::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
@@ -372,6 +404,7 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
   Uint64 deadline = start;
   bool first = true;
   int quietFrames = 0;
+  int framesSinceInput = 0;
   while (PollInput(runtime)) {
     Uint64 now = SDL_GetPerformanceCounter();
     runtime.Frame(first ? 0.0 : (now - last) / freq);
@@ -381,7 +414,9 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
     const bool drew = DrawIfNeeded(runtime, false);
     const std::uint64_t steps = runtime.Sequences().Steps();
     const bool stepped = std::exchange(steps_, steps) != steps;
-    quietFrames = drew || stepped || std::exchange(sawEvents_, false) ? 0 : quietFrames + 1;
+    const bool input = std::exchange(sawEvents_, false);
+    quietFrames = drew || stepped || input ? 0 : quietFrames + 1;
+    framesSinceInput = input ? 0 : framesSinceInput + 1;
     if (!runtime.IsPlaying()) break;
     const double elapsed = (SDL_GetPerformanceCounter() - start) / freq;
     if (quitAfterSeconds > 0 && elapsed >= quitAfterSeconds) break;
@@ -392,12 +427,16 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
     if (now > deadline + period) deadline = now;
     double wait = deadline > now ? (deadline - now) / freq : 0;
     // Once a while of frames has changed nothing, the panel sleeps until its next timed
-    // work, input, or the wall clock's next second. Every frame that changes something
-    // is followed by frames at the full rate, for the steps that follow a change up.
-    if (quietFrames >= kQuietFramesBeforeSleep) {
-      double idle = std::min(runtime.NextDueIn() - (now - last) / freq, ToNextWallSecond());
-      if (quitAfterSeconds > 0) idle = std::min(idle, quitAfterSeconds - elapsed);
-      wait = std::max(wait, idle);
+    // work, input, or the wall clock's next second. While it changes without input (the
+    // receiver's lamps), frames come when a wait ends and at least at kActiveHz for the
+    // steps that follow changes up frame by frame; after input, at the full rate.
+    const double sinceFrame = (now - last) / freq;
+    if (framesSinceInput >= kQuietFramesBeforeSleep) {
+      double until = quietFrames >= kQuietFramesBeforeSleep ? ToNextWallSecond()
+                                                            : 1.0 / kActiveHz - sinceFrame;
+      until = std::min(until, runtime.NextDueIn() - sinceFrame);
+      if (quitAfterSeconds > 0) until = std::min(until, quitAfterSeconds - elapsed);
+      wait = std::max(wait, until);
     }
     WaitFor(wait);
   }
