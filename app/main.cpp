@@ -19,7 +19,6 @@
 #include "app/user_settings.h"
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
-#include "platform/curl/lazy_web_client.h"
 #include "platform/espeak/lazy_espeak_synthesizer.h"
 #include "platform/icu/culture_module.h"
 #include "platform/icu/culture_names.h"
@@ -44,6 +43,7 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/tls/lazy_web_client.h"
 
 namespace {
 
@@ -111,9 +111,15 @@ int RunApp(keldrim::AppSettings settings) {
   backend->SetAdDisplay(&ads);
 
   // Opened and the history read on a thread of its own while the first frames show; the
-  // archive in the same file opens after it, at its first use.
-  PrefetchingStore store([file = StoreFileIn(dataDir)] { return OpenSqliteStore(file); },
-                         std::string(kHistoryStoreKey));
+  // archive in the same file opens after it, at its first use (its tables made ready on
+  // that thread too).
+  PrefetchingStore store(
+      [file = StoreFileIn(dataDir)] {
+        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(file);
+        PrepareSqliteArchive(file);
+        return opened;
+      },
+      std::string(kHistoryStoreKey));
   DeferredArchive archive(store, StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
@@ -121,7 +127,7 @@ int RunApp(keldrim::AppSettings settings) {
     random.emplace(*settings.seed);
   else
     random.emplace();
-  CurlWebSettings webSettings;
+  WebClientSettings webSettings;
   webSettings.caFile = settings.caFile;
   LazyWebClient online(webSettings);
   LazyEspeakSynthesizer deviceVoice;  // espeak-ng loaded when the device voice is chosen
@@ -151,7 +157,7 @@ int RunApp(keldrim::AppSettings settings) {
     device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
   });
   SdlMicrophone microphone;  // ends its captures before the device goes
-  // libsndfile is loaded when a recording is first made or played.
+  // libsndfile is loaded when a recording is first made; reading needs none.
   LazyRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;

@@ -21,12 +21,12 @@ constexpr std::size_t kMaxEntryBytes = 16384;
 TextInput& AddEntry(Element& panel, const std::string& name, const std::string& placeholder) {
   auto& input = panel.AddChild<TextInput>(name);
   input.SetRect(36, 160, kEntryPanel.w - 72, 100);
-  input.SetColor(Color::Rgb(226, 230, 236));
+  input.SetColor(kField);
   input.SetShape(Shape::RoundedRect, 14);
   input.SetOutline(kAccent, 3);
   input.raycastTarget = true;
-  input.SetPlaceholder(placeholder, Color::Rgb(120, 124, 132));
-  input.SetTextColor(Color::Rgb(16, 18, 22));
+  input.SetPlaceholder(placeholder, kFieldPlaceholder);
+  input.SetTextColor(kFieldText);
   input.SetFontSize(44);
   input.maxBytes = kMaxEntryBytes;
   return input;
@@ -42,13 +42,13 @@ void AddHint(Element& panel, const std::string& name, const std::string& text) {
 
 }  // namespace
 
-void BuildSessionPanels(MainSceneParts& p) {
+void BuildSessionPanel(MainSceneParts& p) {
   Element& d = p.device;
   ITCmod& itc = p.itc;
   ITCmod* c = &itc;
   const float w = kEntryPanel.w, h = kEntryPanel.h;
 
-  // ---- session: open at start, since the receiver asks for a name first ----
+  // Open at start, since the receiver asks for a name first.
   Element& session = AddPanel(d, "sessionMenu", kEntryPanel, "SESSION NAME");
   itc.sessionMenu = &session;
   TextInput& name = AddEntry(session, "sessionText", "Session name");
@@ -64,8 +64,14 @@ void BuildSessionPanels(MainSceneParts& p) {
   drop.SetRect(0, 0, 1, 1);
   drop.Hide();  // kept for the receiver's wiring; no choices to offer yet
   itc._sessionDrop = &drop;
+}
 
-  // ---- location ----
+void BuildLocationPanel(MainSceneParts& p) {
+  Element& d = p.device;
+  ITCmod& itc = p.itc;
+  ITCmod* c = &itc;
+  const float w = kEntryPanel.w, h = kEntryPanel.h;
+
   Element& location = AddPanel(d, "locationMenu", kEntryPanel, "LOCATION");
   location.Hide();
   itc.locationMenu = &location;

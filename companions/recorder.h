@@ -16,6 +16,7 @@
 #include "platform/elements/audio_source.h"
 #include "platform/runtime/component.h"
 #include "platform/services/culture.h"
+#include "platform/services/journal.h"
 
 namespace keldrim {
 
@@ -48,6 +49,8 @@ class Recorder : public Component {
   bool Recording() const { return pump_ != nullptr; }
   bool Completing() const { return !closing_.empty(); }  // files still being completed
   std::size_t Markers() const { return markers_; }
+  // The capture being recorded while Recording(); for the panel's input level.
+  std::shared_ptr<const CaptureRing> RecordedRing() const { return ring_; }
 
  private:
   void Begin();
@@ -67,7 +70,7 @@ class Recorder : public Component {
   std::vector<std::unique_ptr<RecordingPump>> closing_;  // completing their files
   std::shared_ptr<CaptureRing> ring_;                    // the ring being recorded
   std::string device_;                                   // our own capture's device; empty: sharing
-  std::size_t seen_ = 0;                                 // history records looked at
+  Journal::Cursor words_;                                // the receiver's journal, read so far
   std::size_t markers_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/elements/scroll_bar.h"
 #include "platform/elements/text_input.h"
 #include "platform/runtime/component.h"
+#include "platform/services/journal.h"
 
 namespace keldrim {
 
@@ -64,6 +65,9 @@ class ITCmod : public Component {
   Element* on4 = nullptr;
   bool turningOff = false;
   std::vector<std::string> history;
+  // The records of `history`, typed, each appended with its entry; readers follow it with a
+  // cursor. The scene sets its seed.
+  Journal journal;
   Label* historyText = nullptr;
   int historyCount = 0;
   ScrollBar* scrollBar = nullptr;
@@ -120,6 +124,12 @@ class ITCmod : public Component {
 
   // Build setting: host of the text-to-speech endpoint ("host" or "host:port").
   std::string ttsHost;
+  // How long a word waits for its speech, in real seconds; a request still unanswered
+  // then is given up, and the word goes unspoken.
+  double ttsTimeoutSeconds = 8;
+  // The latest speech request was given up for want of an answer; cleared when a later
+  // one completes (the web client then knows how the link did).
+  bool ttsTimedOut = false;
 
   // Device controller (device_controller.cpp)
   void OnSceneStart() override;
@@ -167,6 +177,9 @@ class ITCmod : public Component {
   AdService* Ads();
   // The candidate at a drawn index; a scene-supplied list may be shorter than the draw.
   const std::string& WordAt(int index);
+  // Appends a record to `history` (its text) and to `journal` (its fields), stamped with
+  // this frame; AddText shows it.
+  void Note(JournalRecord record);
   // Local date and time for records, each reading the clock afresh.
   std::string DateNow();
   std::string TimeNow();

@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include "platform/elements/animation_player.h"
 #include "platform/services/log.h"
 
 namespace keldrim {
@@ -119,7 +118,7 @@ void Runtime::Frame(double realDelta) {
   }
 
   if (scene_)
-    for (AnimationPlayer* player : scene_->AnimationPlayers()) player->Advance(time_.deltaTime);
+    for (Element* element : scene_->Advancing()) element->Advance(time_.deltaTime);
 
   if (services_.ads) services_.ads->Pump(time_.realTime);
 
@@ -183,8 +182,8 @@ bool Runtime::TakeRedraw() {
 double Runtime::NextDueIn() const {
   if (!input_.empty() || hasPending_) return 0;
   if (scene_)
-    for (const AnimationPlayer* player : scene_->AnimationPlayers())
-      if (player->IsRunning()) return 0;
+    for (const Element* element : scene_->Advancing())
+      if (element->Advancing()) return 0;
   return scheduler_.SecondsToNextDue(timeScale_);
 }
 

@@ -39,7 +39,7 @@ bool RecordingWebClient::AllDone() const {
   return true;
 }
 
-SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), curl(options.web) {
+SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), https(options.web) {
   if (options.deviceVoice) voice.SetVoice(VoiceKind::Device);
   Services services;
   services.random = &random;
@@ -55,6 +55,7 @@ SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), curl(options.w
   runtime_->LoadScene("Main");
   driver_->Step();  // builds the scene and runs its scene start
   itc_ = runtime_->CurrentScene()->FindComponent<ITCmod>();
+  itc_->ttsTimeoutSeconds = options.speechTimeoutSeconds;
   // Only speech sounds here: the panel's own sounds stay silent, the speech volume and
   // echo start at known values.
   itc_->_as2->SetVolume(0);
