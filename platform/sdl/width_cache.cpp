@@ -5,8 +5,9 @@
 
 namespace keldrim {
 
-WidthCache::WidthCache(std::size_t perGeneration)
-    : perGeneration_(std::max<std::size_t>(perGeneration, 1)) {}
+WidthCache::WidthCache(std::size_t perGeneration, std::size_t bytesPerGeneration)
+    : perGeneration_(std::max<std::size_t>(perGeneration, 1)),
+      bytesPerGeneration_(bytesPerGeneration) {}
 
 void WidthCache::MakeKey(int face, int pixelSize, std::string_view text) {
   key_.assign(std::to_string(pixelSize));
@@ -15,10 +16,14 @@ void WidthCache::MakeKey(int face, int pixelSize, std::string_view text) {
 }
 
 void WidthCache::Insert(std::string key, int width) {
-  if (recent_.size() >= perGeneration_) {
+  // A text larger than a whole generation is measured again each time.
+  if (key.size() > bytesPerGeneration_) return;
+  if (recent_.size() >= perGeneration_ || recentBytes_ + key.size() > bytesPerGeneration_) {
     older_ = std::exchange(recent_, {});
+    olderBytes_ = std::exchange(recentBytes_, 0);
     recent_.reserve(perGeneration_);
   }
+  recentBytes_ += key.size();
   recent_.emplace(std::move(key), width);
 }
 
@@ -29,6 +34,7 @@ std::optional<int> WidthCache::Find(int face, int pixelSize, std::string_view te
   if (old == older_.end()) return std::nullopt;
   const int width = old->second;
   auto node = older_.extract(old);
+  olderBytes_ -= node.key().size();
   Insert(std::move(node.key()), width);
   return width;
 }
@@ -39,7 +45,10 @@ void WidthCache::Put(int face, int pixelSize, std::string_view text, int width) 
     it->second = width;
     return;
   }
-  older_.erase(key_);
+  if (auto old = older_.find(key_); old != older_.end()) {
+    olderBytes_ -= old->first.size();
+    older_.erase(old);
+  }
   Insert(key_, width);
 }
 

@@ -97,6 +97,15 @@ TEST(WidthCacheTest, KeepsWhatIsInUseAndForgetsWhatASessionShowedOnce) {
   EXPECT_EQ(cache.Find(0, 24, "POWER"), 7);
   EXPECT_EQ(cache.Find(0, 24, "1:02:9999 PM word"), 9999);
   EXPECT_FALSE(cache.Find(0, 24, "1:02:5 PM word"));
+  // Long texts (a label's whole line) are bounded by their bytes too.
+  WidthCache bytes(64, 4096);
+  for (int i = 0; i < 1000; ++i) {
+    bytes.Put(0, 24, std::string(static_cast<std::size_t>(100 + i), 'w'), i);
+    ASSERT_LE(bytes.Bytes(), bytes.ByteCapacity() + 64);
+  }
+  EXPECT_EQ(bytes.Find(0, 24, std::string(1099, 'w')), 999);
+  bytes.Put(0, 24, std::string(10000, 'x'), 1);  // larger than a generation: not kept
+  EXPECT_FALSE(bytes.Find(0, 24, std::string(10000, 'x')));
   // Face and size are part of the key.
   EXPECT_FALSE(cache.Find(1, 24, "POWER"));
   EXPECT_FALSE(cache.Find(0, 25, "POWER"));
