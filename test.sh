@@ -44,7 +44,7 @@ for tree in build build-asan; do
   passed=$((passed + total - bad - ${skipped:-0}))
   failed=$((failed + bad))
 done
-echo "== fuzz run of the response-to-audio path (bounded)"
+echo "== fuzz runs of every reader of outside bytes (bounded, each target)"
 log=$work/fuzz.log
 if "$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
   tail -3 "$log"
