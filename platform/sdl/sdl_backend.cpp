@@ -137,10 +137,16 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!fonts_) return fail(fontError);
   int w = options.width > 0 ? options.width : 450;
   int h = options.height > 0 ? options.height : 800;
+#ifdef __EMSCRIPTEN__
+  // The page sizes the window in device pixels and the canvas to match (platform/web):
+  // SDL's own high-density path there draws its framebuffer at the CSS size.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
   FitToDisplay(w, h);
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                       h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                             SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (!window_) return fail(SdlError("cannot open the window"));
   SDL_SetWindowMinimumSize(window_, 90, 160);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
