@@ -13,6 +13,9 @@
 #include <ostream>
 
 #include "app/documents_dir.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_page.h"
+#endif
 
 namespace keldrim {
 namespace {
@@ -205,8 +208,16 @@ std::optional<fs::path> ExportToDocuments(SessionArchive& archive, ExportFormat 
     return std::nullopt;
   }
   fs::path file = DatedExportFile(folder, format, now, period);
-  error = WriteFileAtomically(file, ExportArchive(archive.Records(period), format));
+  const std::string content = ExportArchive(archive.Records(period), format);
+  error = WriteFileAtomically(file, content);
   if (!error.empty()) return std::nullopt;
+#ifdef __EMSCRIPTEN__
+  // In a browser the folder is the page's own: the file goes to the user as a download.
+  web::Download(file.filename().string(), content,
+                format == ExportFormat::Csv    ? "text/csv"
+                : format == ExportFormat::Json ? "application/json"
+                                               : "text/plain");
+#endif
   return file;
 }
 

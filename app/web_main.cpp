@@ -34,6 +34,7 @@
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/web/web_microphone.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_settings.h"
@@ -141,7 +142,8 @@ int RunApp(keldrim::AppSettings settings) {
     web::FirstFrameShown();
   });
   backend->EachFrame([&fit](Runtime& runtime) { fit.Frame(runtime); });
-  SdlMicrophone microphone;
+  SdlMicrophone sdlMicrophone;
+  web::BrowserMicrophone microphone(sdlMicrophone);
   LazyRecordings recordings(dataDir / "recordings");
   web::BrowserBattery battery;
   web::BrowserShell shell;

@@ -79,7 +79,7 @@ bool IsHeadless(const char* driver) {
 
 // A window larger than the display's usable area is shrunk to fit, keeping its shape.
 // Headless drivers have no real display: their window is the size asked for.
-void FitToDisplay(int& w, int& h) {
+[[maybe_unused]] void FitToDisplay(int& w, int& h) {
   if (IsHeadless(SDL_GetCurrentVideoDriver())) return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;

@@ -4,8 +4,11 @@
 
 namespace keldrim {
 
-FontFallback::~FontFallback() = default;
+FontFallback::~FontFallback() { config_ = nullptr; }
 
-const FallbackFace* FontFallback::Find(char32_t) { return nullptr; }
+const FallbackFace* FontFallback::Find(char32_t) {
+  failed_ = true;  // as a desktop whose fontconfig did not start
+  return nullptr;
+}
 
 }  // namespace keldrim

@@ -18,7 +18,7 @@ EM_JS(void, keldrim_js_sync, (), {
 });
 EM_JS(char*, keldrim_js_query, (), {
   var k = Module['keldrim'];
-  return allocateUTF8(k ? k.queryWords().join('\n') : '');
+  return allocateUTF8(k ? k.queryWords().join('\n') : "");
 });
 EM_JS(void, keldrim_js_drawable, (int* w, int* h), {
   var k = Module['keldrim'];
@@ -51,7 +51,7 @@ EM_JS(int, keldrim_js_charging, (), {
   return Module['keldrim'] ? Module['keldrim'].battery.charging : -1;
 });
 EM_JS(char*, keldrim_js_language, (), {
-  return allocateUTF8((navigator.languages && navigator.languages[0]) || navigator.language || '');
+  return allocateUTF8((navigator.languages && navigator.languages[0]) || navigator.language || "");
 });
 EM_JS(char*, keldrim_js_intl, (const char* tag), {
   try {
@@ -78,6 +78,9 @@ EM_JS(char*, keldrim_js_intl, (const char* tag), {
 EM_JS(void, keldrim_js_console, (int warning, const char* line), {
   var text = UTF8ToString(line);
   if (warning) console.warn(text); else console.log(text);
+});
+EM_JS(char*, keldrim_js_microphone, (), {
+  return allocateUTF8(Module['keldrim'] ? Module['keldrim'].microphone() : 'absent');
 });
 EM_JS(void, keldrim_js_first_frame, (), {
   if (Module['keldrim']) Module['keldrim'].firstFrame();
@@ -134,6 +137,7 @@ IntlParts IntlFor(const std::string& tag) {
   return out;
 }
 void FirstFrameShown() { keldrim_js_first_frame(); }
+std::string MicrophoneState() { return Take(keldrim_js_microphone()); }
 void Console(bool warning, const std::string& line) {
   keldrim_js_console(warning ? 1 : 0, line.c_str());
 }
@@ -155,6 +159,7 @@ int BatteryCharging() { return -1; }
 std::string BrowserLanguage() { return {}; }
 IntlParts IntlFor(const std::string&) { return {}; }
 void FirstFrameShown() {}
+std::string MicrophoneState() { return "absent"; }
 void Console(bool, const std::string&) {}
 #endif
 

@@ -46,6 +46,10 @@ void KeepScreenOn();
 float BatteryLevel();
 int BatteryCharging();  // 1 charging, 0 not, -1 unknown
 
+// What became of the page's microphone request: "unasked", "asking", "granted",
+// "refused", or "absent" (no capture in this browser).
+std::string MicrophoneState();
+
 // The browser's language tag for the culture ("de-DE"), and the culture's separators as
 // the browser's Intl formats them for `tag`.
 std::string BrowserLanguage();
