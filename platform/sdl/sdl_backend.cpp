@@ -347,7 +347,13 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
   bool first = true;
   while (PollInput(runtime)) {
     Uint64 now = SDL_GetPerformanceCounter();
-    runtime.Frame(first ? 0.0 : (now - last) / freq);
+    double delta = first ? 0.0 : (now - last) / freq;
+#ifdef __EMSCRIPTEN__
+    // A browser gives a hidden tab no frames, or one a second: the receiver's time goes on
+    // from where it stopped instead of catching up in one step.
+    delta = std::min(delta, 0.25);
+#endif
+    runtime.Frame(delta);
     first = false;
     last = now;
     if (eachFrame_) eachFrame_(runtime);
