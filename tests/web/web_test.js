@@ -260,11 +260,15 @@ async function main() {
   });
 
   fs.rmSync(path.join(out, 'profile-nomic'), { recursive: true, force: true });
-  await group('microphone refused', 'profile-nomic', { args: ['--use-fake-device-for-media-stream'] },
+  await group('microphone refused; a malformed query', 'profile-nomic', { args: ['--use-fake-device-for-media-stream'] },
     async (context) => {
-      const page = await open(context, base + '?verbose=1');
+      // A malformed option and one that means nothing in a browser: notices, defaults.
+      const page = await open(context, base + '?seed=many&window=9x9');
       await page.drawn();
       await page.panel();
+      check('a malformed query option gives a notice and the defaults',
+        page.lines.some((l) => /page's options were not understood/.test(l)) &&
+        page.lines.some((l) => /'window' means nothing in a browser/.test(l)));
       await page.tap(KEY.sessionClose);
       await page.tap(KEY.mic);
       const notice = await page.waitLine(/microphone: the browser refused/, 20000).catch(() => null);
