@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the app. Extra arguments go to the app.
+# Sets up what is missing, builds what running needs, and starts the app. Extra arguments
+# go to the app. The build's output goes to build/run-build.log, shown only when it fails;
+# ./test.sh builds the rest (tests, benchmarks).
 #   ./run.sh --web [--port N]   builds the web version (build/web/) and serves it on
 #                               127.0.0.1 (port 8080 unless given), printing the address
 set -euo pipefail
@@ -18,5 +20,13 @@ if [ "${1:-}" = "--web" ]; then
   exec python3 "$root/tools/web/serve.py" "$root/build/web" "$port"
 fi
 "$root/tools/setup.sh"
-"$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+mkdir -p "$root/build"
+log=$root/build/run-build.log
+echo "Building the app (log: build/run-build.log)..."
+if ! "$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo --target keldrim_runnable \
+  >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "The build failed; the whole log is in $log" >&2
+  exit 1
+fi
 exec "$root/build/keldrim-itc" "$@"

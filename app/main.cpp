@@ -18,7 +18,6 @@
 #include "app/user_settings.h"
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
-#include "platform/curl/lazy_web_client.h"
 #include "platform/espeak/lazy_espeak_synthesizer.h"
 #include "platform/icu/culture_module.h"
 #include "platform/icu/culture_names.h"
@@ -43,6 +42,7 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/tls/lazy_web_client.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int RunApp(keldrim::AppSettings settings) {
     random.emplace(*settings.seed);
   else
     random.emplace();
-  CurlWebSettings webSettings;
+  WebClientSettings webSettings;
   webSettings.caFile = settings.caFile;
   LazyWebClient online(webSettings);
   LazyEspeakSynthesizer deviceVoice;  // espeak-ng loaded when the device voice is chosen

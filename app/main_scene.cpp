@@ -43,7 +43,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   auto& archiver = root.AddChild<Element>("SessionArchiver");
   SessionArchiver& keeper = archiver.AddComponent<SessionArchiver>();
   keeper.receiver = &itc;
-  keeper.seed = settings.seed;
+  itc.journal.seed = settings.seed;  // stamped on every record the archive files
 
   itc.showAds = ads;
   itc.adObj = &adObj;
@@ -59,9 +59,7 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildControls(parts);
   BuildGauges(parts);
   BuildLiveParts(parts);
-  BuildSessionPanels(parts);
-  BuildHistoryPanel(parts);
-  BuildInfoPanels(parts);
+  BuildOverlayPanels(parts);
   BuildStoreNotice(parts);
 
   scene->onKey = [&menu, &itc](Element::Key key) { return PanelKey(menu, itc, key); };

@@ -61,11 +61,10 @@ void AddPreferenceKey(MainSceneParts& p, Element& menu, const std::string& name,
 
 }  // namespace
 
-void BuildInfoPanels(MainSceneParts& p) {
+void BuildInfoPanel(MainSceneParts& p) {
   Element& d = p.device;
   MenuController1* m = &p.menu;
 
-  // ---- information ----
   const Box box{60, 470, 960, 1320};
   Element& info = AddPanel(d, "infoMenu", box, "ABOUT KELDRIM ITC");
   info.Hide();
@@ -74,8 +73,13 @@ void BuildInfoPanels(MainSceneParts& p) {
   AddText(info, "infoText", kInfo, {44, 150, box.w - 88, box.h - 270}, PanelText(31, kPanelText))
       .SetWrap(true);
   AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
+}
 
-  // ---- more menu: the app's tools, one key a row, the version at the foot ----
+void BuildMoreMenu(MainSceneParts& p) {
+  Element& d = p.device;
+  MenuController1* m = &p.menu;
+
+  // The app's tools, one key a row, the version at the foot.
   const Box more{560, 470, 440, 738};
   Element& menu = AddPanel(d, "moreMenu", more, "MORE");
   menu.Hide();

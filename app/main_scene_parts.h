@@ -37,12 +37,15 @@ void BuildGauges(MainSceneParts& p);
 void BuildRecKey(MainSceneParts& p, Element& strip, skin::Box key, AudioSource& monitor);
 // "LAST RECORDING" in the more menu: the newest recording's view.
 void AddLastRecordingKey(MainSceneParts& p, Element& menu, skin::Box box);
+// The overlay panels, built in their stacking order by BuildOverlayPanels (panel_keys.h).
 // Session and location panels.
-void BuildSessionPanels(MainSceneParts& p);
+void BuildSessionPanel(MainSceneParts& p);
+void BuildLocationPanel(MainSceneParts& p);
 // History panel with its clear confirmation.
 void BuildHistoryPanel(MainSceneParts& p);
-// Information panel and the more menu.
-void BuildInfoPanels(MainSceneParts& p);
+// Information panel and the more menu (with the archive and last-recording keys).
+void BuildInfoPanel(MainSceneParts& p);
+void BuildMoreMenu(MainSceneParts& p);
 // A warning strip when the store cannot save the history (nothing otherwise).
 void BuildStoreNotice(MainSceneParts& p);
 // Read-only live parts: the top screen while on and the speech link mark, after the

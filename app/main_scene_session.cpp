@@ -42,13 +42,13 @@ void AddHint(Element& panel, const std::string& name, const std::string& text) {
 
 }  // namespace
 
-void BuildSessionPanels(MainSceneParts& p) {
+void BuildSessionPanel(MainSceneParts& p) {
   Element& d = p.device;
   ITCmod& itc = p.itc;
   ITCmod* c = &itc;
   const float w = kEntryPanel.w, h = kEntryPanel.h;
 
-  // ---- session: open at start, since the receiver asks for a name first ----
+  // Open at start, since the receiver asks for a name first.
   Element& session = AddPanel(d, "sessionMenu", kEntryPanel, "SESSION NAME");
   itc.sessionMenu = &session;
   TextInput& name = AddEntry(session, "sessionText", "Session name");
@@ -64,8 +64,14 @@ void BuildSessionPanels(MainSceneParts& p) {
   drop.SetRect(0, 0, 1, 1);
   drop.Hide();  // kept for the receiver's wiring; no choices to offer yet
   itc._sessionDrop = &drop;
+}
 
-  // ---- location ----
+void BuildLocationPanel(MainSceneParts& p) {
+  Element& d = p.device;
+  ITCmod& itc = p.itc;
+  ITCmod* c = &itc;
+  const float w = kEntryPanel.w, h = kEntryPanel.h;
+
   Element& location = AddPanel(d, "locationMenu", kEntryPanel, "LOCATION");
   location.Hide();
   itc.locationMenu = &location;

@@ -14,25 +14,50 @@ void ToggleHistory(MenuController1& m, ITCmod& c) {
   m.ClickedHistory();
 }
 
+std::span<const OverlayPanel> OverlayPanels() {
+  static constexpr OverlayPanel kPanels[] = {
+      // The entry panels, under the title screen.
+      {BuildSessionPanel,
+       [](const MenuController1&, const ITCmod& c) { return c.sessionMenu->IsShown(); },
+       [](MenuController1&, ITCmod& c) { c.HideSession(); }},
+      {BuildLocationPanel,
+       [](const MenuController1&, const ITCmod& c) {
+         return c.locationUp && c.locationMenu->IsShown();
+       },
+       [](MenuController1&, ITCmod& c) { c.HideLocation(); }},
+      // The history, and its clear prompt inside it.
+      {BuildHistoryPanel,
+       [](const MenuController1& m, const ITCmod&) {
+         return m.historyUp && m.historyMenu->IsShown();
+       },
+       CloseHistory},
+      {nullptr,
+       [](const MenuController1&, const ITCmod& c) { return c.clearUp && c.clearMenu->IsShown(); },
+       [](MenuController1&, ITCmod& c) { c.ClickedClear(); }},
+      // The information panel, then the more menu above it.
+      {BuildInfoPanel,
+       [](const MenuController1& m, const ITCmod&) { return m.infoUp && m.infoMenu->IsShown(); },
+       [](MenuController1& m, ITCmod&) { m.ClickedInfo(); }},
+      {BuildMoreMenu,
+       [](const MenuController1& m, const ITCmod&) { return m.isMore && m.moreMenu->IsShown(); },
+       [](MenuController1& m, ITCmod&) { m.ClickedMore(); }},
+  };
+  return kPanels;
+}
+
+void BuildOverlayPanels(MainSceneParts& p) {
+  for (const OverlayPanel& panel : OverlayPanels())
+    if (panel.build) panel.build(p);
+}
+
 bool CloseTopmostPanel(MenuController1& m, ITCmod& c) {
-  // Topmost first: the builders add the more menu and the information panel last, the
-  // clear prompt sits inside the history, and the entry panels lie under them all.
-  if (m.isMore && m.moreMenu->IsShown()) {
-    m.ClickedMore();
-  } else if (m.infoUp && m.infoMenu->IsShown()) {
-    m.ClickedInfo();
-  } else if (c.clearUp && c.clearMenu->IsShown()) {
-    c.ClickedClear();
-  } else if (m.historyUp && m.historyMenu->IsShown()) {
-    CloseHistory(m, c);
-  } else if (c.locationUp && c.locationMenu->IsShown()) {
-    c.HideLocation();
-  } else if (c.sessionMenu->IsShown()) {
-    c.HideSession();
-  } else {
-    return false;
+  const std::span<const OverlayPanel> panels = OverlayPanels();
+  for (auto panel = panels.rbegin(); panel != panels.rend(); ++panel) {
+    if (!panel->open(m, c)) continue;
+    panel->close(m, c);
+    return true;
   }
-  return true;
+  return false;
 }
 
 bool PageHistory(MenuController1& m, ITCmod& c, int pages) {

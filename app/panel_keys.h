@@ -1,12 +1,29 @@
 #pragma once
-// How the panels close, whichever way the user closes them: the close keys, the panel
-// toggles and the keyboard (Escape closes the topmost panel, Page Up/Down scroll the
-// history while it is open).
+// The overlay panels in the order they stack, and how they close, whichever way the user
+// closes them: the close keys, the panel toggles and the keyboard (Escape closes the topmost
+// panel, Page Up/Down scroll the history while it is open).
+#include <span>
+
+#include "app/main_scene_parts.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/element.h"
 #include "screens/menu_controller1.h"
 
 namespace keldrim {
+
+// One overlay panel of the main scene.
+struct OverlayPanel {
+  void (*build)(MainSceneParts& p);                         // null: built inside the panel below it
+  bool (*open)(const MenuController1& m, const ITCmod& c);  // open and shown
+  void (*close)(MenuController1& m, ITCmod& c);
+};
+
+// The overlay panels, bottom first: BuildOverlayPanels adds them in this order, so each is
+// drawn over those before it, and Escape closes the last one that is open. The clear prompt
+// lies inside the history panel; the entry panels open under the title screen, below all.
+std::span<const OverlayPanel> OverlayPanels();
+// Builds the overlay panels in their stacking order.
+void BuildOverlayPanels(MainSceneParts& p);
 
 // The clear prompt lies inside the history panel: closing the history closes the prompt
 // too, so that `clearUp` is true exactly while the prompt is shown.

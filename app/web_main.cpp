@@ -126,7 +126,7 @@ int RunApp(keldrim::AppSettings settings) {
   web::SyncedArchive syncedArchive(archive);
   SystemWallClock clock;
   SeededRandom random(*settings.seed);
-  OfflineWebClient online;  // no libcurl here; see the README's web section
+  OfflineWebClient online;  // no TLS client here; see the README's web section
   web::BrowserSpeech deviceVoice(culture.name);
   VoiceWebClient voiceWeb(online, &deviceVoice);
   voiceWeb.SetVoice(settings.voice);

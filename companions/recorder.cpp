@@ -8,11 +8,6 @@
 namespace keldrim {
 namespace {
 
-bool IsWordRecord(const std::string& record) {
-  return record.find("***SYSTEM ON***") == std::string::npos &&
-         record.find("***SYSTEM OFF***") == std::string::npos;
-}
-
 constexpr std::string_view kPrefix = "recording-";
 
 }  // namespace
@@ -98,7 +93,7 @@ void Recorder::Begin() {
       [files = Svc().recordings, name = NewName()] { return files->Create(name, kRate); }, kRate);
   ring_ = ring;
   pump_->Attach(std::move(ring));
-  seen_ = itc->history.size();  // the power-on record is not a word
+  words_ = itc->journal.End();  // the power-on record is not a word
   markers_ = 0;
   if (recLive) recLive->Show();
 }
@@ -167,14 +162,11 @@ void Recorder::KeepCapture() {
 }
 
 void Recorder::NoteWords() {
-  const std::vector<std::string>& history = itc->history;
-  if (history.size() < seen_) seen_ = history.size();  // cleared
-  bool word = false;
-  for (std::size_t i = seen_; i < history.size(); ++i) word = word || IsWordRecord(history[i]);
-  seen_ = history.size();
-  if (!word) return;
-  pump_->Mark(itc->currentWord);
-  ++markers_;
+  for (const JournalRecord& record : itc->journal.Read(words_).records) {
+    if (record.kind != RecordKind::Word) continue;
+    pump_->Mark(record.word);
+    ++markers_;
+  }
 }
 
 std::string Recorder::NewName() { return RecordingStem(Svc().clock->Now()); }

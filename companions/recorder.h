@@ -16,6 +16,7 @@
 #include "platform/elements/audio_source.h"
 #include "platform/runtime/component.h"
 #include "platform/services/culture.h"
+#include "platform/services/journal.h"
 
 namespace keldrim {
 
@@ -67,7 +68,7 @@ class Recorder : public Component {
   std::vector<std::unique_ptr<RecordingPump>> closing_;  // completing their files
   std::shared_ptr<CaptureRing> ring_;                    // the ring being recorded
   std::string device_;                                   // our own capture's device; empty: sharing
-  std::size_t seen_ = 0;                                 // history records looked at
+  Journal::Cursor words_;                                // the receiver's journal, read so far
   std::size_t markers_ = 0;
 };
 

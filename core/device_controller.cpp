@@ -1,6 +1,7 @@
 // Power on and off, the frame step, and the power-on and power-off records.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "ads/ad_service.h"
 #include "core/itc_mod.h"
@@ -67,12 +68,16 @@ Sequence ITCmod::TurningOn() {
   onLight->Show();
   offBtn->Show();
   Log::Info("ON");
+  JournalRecord powerOn;
+  powerOn.kind = RecordKind::PowerOn;
+  powerOn.session = sessionName;
+  powerOn.location = locationText->Text();
   // Date and time are two separate clock reads.
-  std::string record = "Session: " + sessionName + "\nLocation: " + locationText->Text();
-  record += "\nDate: " + DateNow();
-  record += "\nTime: " + TimeNow();
-  record += "\n***SYSTEM ON***";
-  history.push_back(std::move(record));
+  powerOn.date = DateNow();
+  powerOn.time = TimeNow();
+  powerOn.text = "Session: " + powerOn.session + "\nLocation: " + powerOn.location +
+                 "\nDate: " + powerOn.date + "\nTime: " + powerOn.time + "\n***SYSTEM ON***";
+  Note(std::move(powerOn));
   AddText();
   isStarted = true;
   StartSequence("GetWords", GetWords());
@@ -168,10 +173,14 @@ void ITCmod::OnQuit() {
 
 void ITCmod::CompletePowerOff() {
   turningOffText->Hide();
-  std::string record = FloatText(minutes, Svc().culture) + " Minutes " +
-                       std::to_string(static_cast<long long>(RoundHalfToEven(seconds))) +
-                       " Seconds\n***SYSTEM OFF***";
-  history.push_back(std::move(record));
+  JournalRecord offRecord;
+  offRecord.kind = RecordKind::PowerOff;
+  offRecord.session = sessionName;
+  offRecord.location = locationText->Text();
+  offRecord.text = FloatText(minutes, Svc().culture) + " Minutes " +
+                   std::to_string(static_cast<long long>(RoundHalfToEven(seconds))) +
+                   " Seconds\n***SYSTEM OFF***";
+  Note(std::move(offRecord));
   AddText();
   SaveSession();
   timer = 0;

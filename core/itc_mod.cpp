@@ -1,7 +1,10 @@
 // Construction defaults and the small helpers every concern of the receiver shares.
 #include "core/itc_mod.h"
 
+#include <utility>
+
 #include "ads/ad_service.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
 
@@ -59,6 +62,14 @@ const std::string& ITCmod::WordAt(int index) {
   }
   static const std::string empty;
   return empty;
+}
+
+void ITCmod::Note(JournalRecord record) {
+  const FrameTime& now = GetRuntime().Time();
+  record.frame = now.frame;
+  record.realTime = now.realTime;
+  history.push_back(record.text);
+  journal.Append(std::move(record));
 }
 
 std::string ITCmod::DateNow() { return FormatDate(Svc().clock->Now(), Svc().culture); }

@@ -16,6 +16,7 @@
 #include "platform/elements/scroll_bar.h"
 #include "platform/elements/text_input.h"
 #include "platform/runtime/component.h"
+#include "platform/services/journal.h"
 
 namespace keldrim {
 
@@ -64,6 +65,9 @@ class ITCmod : public Component {
   Element* on4 = nullptr;
   bool turningOff = false;
   std::vector<std::string> history;
+  // The records of `history`, typed, each appended with its entry; readers follow it with a
+  // cursor. The scene sets its seed.
+  Journal journal;
   Label* historyText = nullptr;
   int historyCount = 0;
   ScrollBar* scrollBar = nullptr;
@@ -167,6 +171,9 @@ class ITCmod : public Component {
   AdService* Ads();
   // The candidate at a drawn index; a scene-supplied list may be shorter than the draw.
   const std::string& WordAt(int index);
+  // Appends a record to `history` (its text) and to `journal` (its fields), stamped with
+  // this frame; AddText shows it.
+  void Note(JournalRecord record);
   // Local date and time for records, each reading the clock afresh.
   std::string DateNow();
   std::string TimeNow();

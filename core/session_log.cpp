@@ -1,4 +1,5 @@
-// The history: records in memory, the history text, its store key and clearing.
+// The history: records in memory (text and journal), the history text, its store key and
+// clearing.
 #include <string>
 
 #include "core/itc_mod.h"
@@ -43,6 +44,7 @@ void ITCmod::ClickedClear() {
 void ITCmod::ClearHistory() {
   historyText->SetText("");
   history.clear();
+  journal.Clear();
   clearMenu->Hide();
   clearUp = false;
   // A clear the user confirmed holds across a restart, not only until the next power-off.

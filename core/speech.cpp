@@ -5,6 +5,7 @@
 
 #include "core/itc_mod.h"
 #include "platform/runtime/scene.h"
+#include "platform/runtime/web_wait.h"
 #include "platform/services/log.h"
 
 namespace keldrim {

@@ -1,5 +1,6 @@
 // The word cycle: scan delay, outcome and candidates drawn, the scan, the outcome shown.
 #include <string>
+#include <utility>
 
 #include "core/itc_mod.h"
 #include "platform/runtime/scene.h"
@@ -108,7 +109,15 @@ void ITCmod::SetWords() {
     ITC1->SetText(*word);
     currentWord = *word;
     gotWord = true;
-    history.push_back(DateNow() + " " + TimeNow() + ": " + *word);
+    JournalRecord shown;
+    shown.kind = RecordKind::Word;
+    shown.word = *word;
+    shown.session = sessionName;
+    shown.location = locationText->Text();
+    shown.date = DateNow();
+    shown.time = TimeNow();
+    shown.text = shown.date + " " + shown.time + ": " + shown.word;
+    Note(std::move(shown));
     AddText();
     StartSequence(GetTTS());
   }

@@ -157,11 +157,11 @@ def run(root, rules_path):
 SELF_TEST_ALLOW = "allow services unistd.h\n"
 SELF_TEST_TREE = {
     "platform/services/log.h": ["<unistd.h>"],
-    "platform/services/ads.h": ['"platform/runtime/geometry.h"', '"platform/services/log.h"',
+    "platform/services/ads.h": ['bad "platform/runtime/geometry.h"', '"platform/services/log.h"',
                                 'bad "platform/runtime/scene.h"', 'bad "platform/local/mixer.h"',
                                 'bad "platform/elements/label.h"'],
     "platform/runtime/geometry.h": [],
-    "platform/runtime/scene.h": ['"platform/elements/label.h"', '"platform/services/log.h"',
+    "platform/runtime/scene.h": ['bad "platform/elements/label.h"', '"platform/services/log.h"',
                                  'bad <unistd.h>'],
     "platform/runtime/runtime.cpp": ["<cmath>", '"platform/services/log.h"',
                                      '"platform/runtime/scene.h"', 'bad "core/itc_mod.h"',

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/element.h"
@@ -30,7 +31,9 @@ struct AnimClip {
 // Plays named states from their start; triggers name the state they play.
 class AnimationPlayer : public Element {
  public:
-  using Element::Element;
+  AnimationPlayer(Scene& scene, std::string name) : Element(scene, std::move(name)) {
+    AdvanceEveryFrame();
+  }
   ElementKind Kind() const override { return ElementKind::AnimationPlayer; }
   void AddState(std::string name, AnimClip clip);
   void MapTrigger(std::string trigger, std::string state);
@@ -43,7 +46,7 @@ class AnimationPlayer : public Element {
   static constexpr std::size_t kPlayedKept = 64;
   const std::vector<std::string>& Played() const { return played_; }
   // Called by the runtime once per frame with the scaled delta.
-  void Advance(float dt);
+  void Advance(float dt) override;
 
  private:
   void Apply();

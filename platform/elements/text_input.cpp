@@ -76,14 +76,21 @@ void TextInput::MoveCaret(std::size_t caret) {
 }
 
 void TextInput::SetFocused(bool on) {
-  if (focused_ != on) {
-    focused_ = on;
-    if (!on) allSelected_ = false;
-    MarkDirty();
-  }
+  // The scene tells the fields it moves the focus between (FocusChanged).
   Scene& scene = GetScene();
-  if (on && scene.Focused() != this) scene.SetFocus(this);
-  if (!on && scene.Focused() == this) scene.SetFocus(nullptr);
+  if (on && scene.Focused() != this)
+    scene.SetFocus(this);
+  else if (!on && scene.Focused() == this)
+    scene.SetFocus(nullptr);
+  else
+    FocusChanged(on);
+}
+
+void TextInput::FocusChanged(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  if (!focused) allSelected_ = false;
+  MarkDirty();
 }
 
 void TextInput::PointerDown(const PointerEvent&) { SetFocused(true); }

@@ -39,6 +39,7 @@ class TextInput : public Image {
   std::function<void()> onSubmit;  // Enter pressed
   void PointerDown(const PointerEvent& e) override;
   bool WantsKeyboard() const override { return focused_; }
+  void FocusChanged(bool focused) override;
   void TextTyped(std::string_view utf8) override;
   // Editing keys and Enter; Escape gives the focus up and, like the keys a one-line
   // field has no use for, is left to the scene.

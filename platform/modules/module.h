@@ -20,7 +20,7 @@ class LoadedModule {
   // Loads `file` (a path to a shared object). Null and *error set when it cannot.
   static std::unique_ptr<LoadedModule> OpenFile(const std::filesystem::path& file,
                                                 std::string* error);
-  // Loads the module `name` ("keldrim_web_curl") from the first of ModuleDirs() that
+  // Loads the module `name` ("keldrim_web_tls") from the first of ModuleDirs() that
   // has it. Null and *error set (naming the folders searched) when none does.
   static std::unique_ptr<LoadedModule> Open(std::string_view name, std::string* error);
   // OpenFile(file), or Open(name) when `file` is empty (tests name a file of their own).

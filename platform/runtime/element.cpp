@@ -157,7 +157,7 @@ void Element::MarkTreeChanged(std::uint64_t stamp) const {
 void Element::Adopt(std::unique_ptr<Element> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
-  scene_->playersStale_ = true;
+  scene_->advancingStale_ = true;
   MarkTreeChanged(scene_->NoteChange());
 }
 

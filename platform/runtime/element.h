@@ -138,6 +138,8 @@ class Element {
   virtual void PointerUp(const PointerEvent& e, bool overThis);
   virtual void Drag(const PointerEvent& e);
   virtual bool WantsKeyboard() const { return false; }
+  // The scene's keyboard focus reached (true) or left (false) this element.
+  virtual void FocusChanged(bool focused) { (void)focused; }
   virtual void TextTyped(std::string_view utf8) { (void)utf8; }
   enum class Key {
     Backspace,
@@ -165,6 +167,12 @@ class Element {
     return false;
   }
 
+  // Kinds that change with time (animation) are advanced by the runtime once a frame,
+  // after the late steps, with the scaled delta. A kind asks for it from its constructor
+  // (AdvanceEveryFrame); the runtime names no kind.
+  bool AdvancesEveryFrame() const { return advances_; }
+  virtual void Advance(float scaledDelta) { (void)scaledDelta; }
+
   // Components carried by this element, in the order added. The scene owns them.
   template <class T, class... Args>
   T& AddComponent(Args&&... args);
@@ -179,6 +187,8 @@ class Element {
  protected:
   // Call after a change to what this element draws.
   void MarkDirty() const;
+  // From a kind's constructor: the runtime calls Advance once a frame.
+  void AdvanceEveryFrame() { advances_ = true; }
   // Sets a drawn property, marking the element when the value differs.
   template <class T>
   void SetDrawn(T& property, T value) {
@@ -202,6 +212,7 @@ class Element {
   RectTransform rect_;
   bool shown_ = true;
   bool clipsChildren_ = false;
+  bool advances_ = false;
   mutable std::uint64_t drawStamp_ = 0, frameStamp_ = 0, shownStamp_ = 0, treeStamp_ = 0;
 };
 

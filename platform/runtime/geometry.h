@@ -1,6 +1,9 @@
 #pragma once
-// Canvas geometry: units are canvas pixels, origin bottom-left, y up.
+// Canvas geometry: units are canvas pixels, origin bottom-left, y up. Colours are plain
+// values that the service interfaces use too (platform/services/color.h).
 #include <cmath>
+
+#include "platform/services/color.h"
 
 namespace keldrim {
 
@@ -11,21 +14,6 @@ struct Vec2 {
   Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
   Vec2 operator*(float s) const { return {x * s, y * s}; }
   bool operator==(const Vec2&) const = default;
-};
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Color&) const = default;
-  static constexpr Color White() { return {1, 1, 1, 1}; }
-  static constexpr Color Black() { return {0, 0, 0, 1}; }
-  static constexpr Color Clear() { return {0, 0, 0, 0}; }
-  static constexpr Color Yellow() { return {1, 0.92156863f, 0.015686275f, 1}; }
-  static constexpr Color Blue() { return {0, 0, 1, 1}; }
-  static constexpr Color Green() { return {0, 1, 0, 1}; }
-  static constexpr Color Red() { return {1, 0, 0, 1}; }
-  static constexpr Color Rgb(int r, int g, int b, float a = 1) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-  }
 };
 
 // An element's rectangle in its parent's space: the lower-left corner relative to the

@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include "platform/elements/animation_player.h"
 #include "platform/services/log.h"
 
 namespace keldrim {
@@ -119,7 +118,7 @@ void Runtime::Frame(double realDelta) {
   }
 
   if (scene_)
-    for (AnimationPlayer* player : scene_->AnimationPlayers()) player->Advance(time_.deltaTime);
+    for (Element* element : scene_->Advancing()) element->Advance(time_.deltaTime);
 
   if (services_.ads) services_.ads->Pump(time_.realTime);
 

@@ -9,7 +9,7 @@
 //   5. Tick of every component whose element is shown, in scene order;
 //   6. the sequences whose waits have ended resume, in the order they started;
 //   6b. LateTick of every component whose element is shown, in scene order;
-//   7. animation players advance;
+//   7. the elements that advance every frame (animation players) advance;
 //   7b. the ad SDK is pumped with the frame's real time;
 //   8. a scene change requested during the frame is carried out.
 // A web request is sent when it is made, not at the next pump.

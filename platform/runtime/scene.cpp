@@ -2,16 +2,14 @@
 
 #include <utility>
 
-#include "platform/elements/animation_player.h"
-#include "platform/elements/text_input.h"
 #include "platform/runtime/runtime.h"
 
 namespace keldrim {
 namespace {
 
-void CollectPlayers(Element& e, std::vector<AnimationPlayer*>& out) {
-  if (e.Kind() == ElementKind::AnimationPlayer) out.push_back(static_cast<AnimationPlayer*>(&e));
-  for (const auto& child : e.Children()) CollectPlayers(*child, out);
+void CollectAdvancing(Element& e, std::vector<Element*>& out) {
+  if (e.AdvancesEveryFrame()) out.push_back(&e);
+  for (const auto& child : e.Children()) CollectAdvancing(*child, out);
 }
 
 }  // namespace
@@ -43,20 +41,20 @@ Element* Scene::Find(std::string_view name) const {
   return root_->FindChild(name);
 }
 
-std::vector<AnimationPlayer*> Scene::AnimationPlayers() const {
-  if (playersStale_) {
-    players_.clear();
-    CollectPlayers(*root_, players_);
-    playersStale_ = false;
+const std::vector<Element*>& Scene::Advancing() const {
+  if (advancingStale_) {
+    advancing_.clear();
+    CollectAdvancing(*root_, advancing_);
+    advancingStale_ = false;
   }
-  return players_;
+  return advancing_;
 }
 
 void Scene::SetFocus(Element* element) {
   if (focused_ == element) return;
   Element* old = std::exchange(focused_, element);
-  if (auto* input = dynamic_cast<TextInput*>(old)) input->SetFocused(false);
-  if (auto* input = dynamic_cast<TextInput*>(element)) input->SetFocused(true);
+  if (old) old->FocusChanged(false);
+  if (element) element->FocusChanged(true);
 }
 
 Component* Scene::Own(std::unique_ptr<Component> c) {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/elements/animation_player.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/element.h"
 
@@ -47,9 +46,8 @@ class Scene {
   template <class T>
   T& FindAs(std::string_view name) const;  // throws std::runtime_error naming what is missing
 
-  // Animation players and the elements that want keyboard focus are tracked by the
-  // runtime through these.
-  std::vector<AnimationPlayer*> AnimationPlayers() const;
+  // The elements that advance every frame (Element::AdvancesEveryFrame), in tree order.
+  const std::vector<Element*>& Advancing() const;
 
   // Counts the visible changes and marks the scene dirty, which the backend's redraw
   // takes; elements stamp their changes with the count (element.h).
@@ -83,10 +81,10 @@ class Scene {
   std::uint64_t changes_ = 0;  // before root_: the root's construction counts as one
   std::unique_ptr<Element> root_;
   bool dirty_ = true;
-  // The players in tree order, collected again after an element joins the tree (elements
-  // never leave it): the runtime asks every frame.
-  mutable std::vector<AnimationPlayer*> players_;
-  mutable bool playersStale_ = true;
+  // Collected again after an element joins the tree (elements never leave it): the runtime
+  // asks every frame.
+  mutable std::vector<Element*> advancing_;
+  mutable bool advancingStale_ = true;
   bool started_ = false;
   std::size_t startedCount_ = 0;  // components in order_ whose OnSceneStart has run
   Element* focused_ = nullptr;

@@ -66,8 +66,8 @@ bool Scheduler::Due(const Entry& e) const {
       return time_.time + kTimeTolerance >= w.until;
     case WaitKind::RealSeconds:
       return time_.realTime + kTimeTolerance >= w.until;
-    case WaitKind::Web:
-      return !w.request || (w.request->IsDone() && w.request->CompletedFrame() <= time_.frame);
+    case WaitKind::Condition:
+      return !w.condition || w.condition->Ended(time_);
   }
   return false;
 }

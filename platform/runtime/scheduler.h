@@ -7,20 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/frame_time.h"
 #include "platform/runtime/sequence.h"
 
 namespace keldrim {
 
 class Component;
-
-// The times a frame sees; a whole frame is one instant.
-struct FrameTime {
-  std::uint64_t frame = 0;  // 1 for the first frame
-  double time = 0;          // scaled seconds since the runtime started
-  double realTime = 0;      // real seconds since the runtime started
-  float deltaTime = 0;      // this frame's scaled delta
-  float realDeltaTime = 0;  // this frame's real delta
-};
 
 class Scheduler {
  public:

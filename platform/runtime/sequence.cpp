@@ -67,11 +67,11 @@ void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
   if (const Scheduler* s = h.promise().scheduler) w.startFrame = s->Time().frame;
 }
 
-void WaitWeb::await_suspend(Sequence::Handle h) const noexcept {
+void WaitFor::await_suspend(Sequence::Handle h) const noexcept {
   WaitState& w = h.promise().wait;
   w = {};
-  w.kind = WaitKind::Web;
-  w.request = request_;
+  w.kind = WaitKind::Condition;
+  w.condition = condition_;
   if (const Scheduler* s = h.promise().scheduler) w.startFrame = s->Time().frame;
 }
 

@@ -16,20 +16,31 @@
 #include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
-#include "platform/services/web.h"
+#include "platform/runtime/frame_time.h"
 
 namespace keldrim {
 
 class Scheduler;
 
-enum class WaitKind { None, ScaledSeconds, RealSeconds, Frame, Web };
+// The open end of the waits: whatever else a sequence waits on (a web request, work on
+// another thread) is a condition of its own kind. It is asked once a frame, when the
+// sequences resume, from the frame after the wait began, until it holds.
+class WaitCondition {
+ public:
+  virtual ~WaitCondition() = default;
+  virtual bool Ended(const FrameTime& now) const = 0;
+};
+
+// The clocks the scheduler keeps itself, and a condition for everything else.
+enum class WaitKind { None, ScaledSeconds, RealSeconds, Frame, Condition };
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
   std::uint64_t startFrame = 0;  // the frame the wait began in; it never ends in it
   double until = 0;              // scaled or real time at which it ends
-  std::shared_ptr<WebRequest> request;
+  std::shared_ptr<const WaitCondition> condition;  // null: ends in the next frame
 };
 
 class Sequence {
@@ -97,17 +108,18 @@ class NextFrame {
   void await_resume() const noexcept {}
 };
 
-// Waits until the request has completed (successfully or not); resumes in the frame whose
-// pump (before the frame steps) saw the completion, and never in the frame it began in.
-class WaitWeb {
+// Waits until `condition` holds, and never ends in the frame it began in; a null condition
+// ends in the next frame. Wait kinds outside the runtime are built on it (WaitWeb).
+class WaitFor {
  public:
-  explicit WaitWeb(std::shared_ptr<WebRequest> request) : request_(std::move(request)) {}
+  explicit WaitFor(std::shared_ptr<const WaitCondition> condition)
+      : condition_(std::move(condition)) {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(Sequence::Handle h) const noexcept;
   void await_resume() const noexcept {}
 
  private:
-  std::shared_ptr<WebRequest> request_;
+  std::shared_ptr<const WaitCondition> condition_;
 };
 
 }  // namespace keldrim

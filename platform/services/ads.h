@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/geometry.h"
+#include "platform/services/color.h"
 
 namespace keldrim {
 

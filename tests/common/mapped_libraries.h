@@ -6,7 +6,7 @@
 
 namespace keldrim::test {
 
-// True when a mapped file's name contains `fragment` ("libcurl.so").
+// True when a mapped file's name contains `fragment` ("libgnutls.so").
 inline bool IsMapped(std::string_view fragment) {
   std::ifstream maps("/proc/self/maps");
   std::string line;

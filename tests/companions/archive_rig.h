@@ -52,7 +52,7 @@ class ArchiveRig {
     runtime->LoadScene("Main");
     driver = std::make_unique<FrameDriver>(*runtime);
     Step();
-    Archiver().utcNow = [this] { return utc; };
+    Itc().journal.utcNow = [this] { return utc; };
   }
 
   Scene& S() { return *runtime->CurrentScene(); }

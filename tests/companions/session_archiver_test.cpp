@@ -78,11 +78,10 @@ TEST(SessionArchiver, RowsEqualTheRecordsAcrossClearsRelaunchesAndAQuitWhileOn) 
     rig.PowerOn();
     ASSERT_TRUE(rig.RunWords(1));
     ITCmod& c = rig.Itc();
-    c.currentWord = "lantern";
-    const Culture culture = SpacedCulture();
-    c.history.push_back(FormatDate(rig.clock.Now(), culture) + " " +
-                        FormatTimeLong(rig.clock.Now(), culture) + ": lantern");
-    c.AddText();
+    c.i1 = 1;
+    c.w1 = "lantern";
+    c.SetWords();
+    ASSERT_EQ(c.currentWord, "lantern");
     rig.Watch();
     kept = rig.expected;
     period = rig.period;
@@ -119,43 +118,6 @@ TEST(SessionArchiver, ClosingTheClearPanelKeepsTheArchive) {
   rig.Press("clearNo");
   ASSERT_TRUE(rig.RunWords(1));
   ExpectRows(rig.Archive().Records(std::nullopt), rig.expected);
-}
-
-TEST(SessionArchiver, ParsesRecordsWhoseTextAloneIsAmbiguous) {
-  const Culture culture = SpacedCulture();
-  struct Case {
-    std::string text, session, location, word;
-    RecordKind kind;
-    std::string wantSession, wantLocation, wantDate, wantTime, wantWord;
-  };
-  const Case cases[] = {
-      // The receiver's fields settle a name that holds "\nLocation: ".
-      {"Session: a\nLocation: b\nLocation: c\nDate: 01. 02. 2026\nTime: 3:04:05 a. m.\n"
-       "***SYSTEM ON***",
-       "a\nLocation: b", "c", "", RecordKind::PowerOn, "a\nLocation: b", "c", "01. 02. 2026",
-       "3:04:05 a. m.", ""},
-      // Fields that no longer match (changed since): the first "\nLocation: " splits.
-      {"Session: x\nLocation: y\nDate: 01. 02. 2026\nTime: 3:04:05 a. m.\n***SYSTEM ON***", "other",
-       "", "", RecordKind::PowerOn, "x", "y", "01. 02. 2026", "3:04:05 a. m.", ""},
-      {"12. 31. 2026 12:00:00 p. m.: be", "", "", "be", RecordKind::Word, "", "", "12. 31. 2026",
-       "12:00:00 p. m.", "be"},
-      // A culture without designators, and a word that is not the current one.
-      {"12. 31. 2026 7:08:09: moon", "", "", "sun", RecordKind::Word, "", "", "12. 31. 2026",
-       "7:08:09", "moon"},
-      {"2 Minutes 5 Seconds\n***SYSTEM OFF***", "", "", "be", RecordKind::PowerOff, "", "", "", "",
-       ""},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
-    ArchiveRecord r = ParseRecord(k.text, culture, k.session, k.location, k.word);
-    EXPECT_EQ(r.kind, k.kind);
-    EXPECT_EQ(r.session, k.wantSession);
-    EXPECT_EQ(r.location, k.wantLocation);
-    EXPECT_EQ(r.date, k.wantDate);
-    EXPECT_EQ(r.time, k.wantTime);
-    EXPECT_EQ(r.word, k.wantWord);
-    EXPECT_EQ(r.text, k.text);
-  }
 }
 
 // The child runs the receiver and files records until it is killed; what the file holds

@@ -7,6 +7,7 @@ CHECK is one of: install (into BUILD_DIR/install-check/usr, which the others rea
 files, desktop, metainfo, manpage, run, package. Exit status 0 when the check holds; a
 failure says what is wrong.
 """
+import gzip
 import os
 import re
 import shutil
@@ -18,7 +19,7 @@ from pathlib import Path
 APP_ID = "org.keldrim.itc"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 # The backends the program loads at run time, from keldrim-itc/ in the library folder.
-MODULES = ("keldrim_web_curl.so", "keldrim_culture_icu.so", "keldrim_speech_espeak.so",
+MODULES = ("keldrim_web_tls.so", "keldrim_culture_icu.so", "keldrim_speech_espeak.so",
            "keldrim_recordings_sndfile.so")
 
 
@@ -52,7 +53,9 @@ class Tree:
                 f"share/applications/{APP_ID}.desktop",
                 f"share/metainfo/{APP_ID}.metainfo.xml",
                 f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
-                "share/man/man1/keldrim-itc.1.gz"]
+                "share/man/man1/keldrim-itc.1.gz",
+                "share/doc/keldrim-itc/copyright",
+                "share/doc/keldrim-itc/changelog.gz"]
         want += [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES]
         data = self.source / "data"
         want += [f"share/keldrim-itc/{p.relative_to(data)}" for p in data.rglob("*")
@@ -79,11 +82,16 @@ def check_files(tree):
     missing = [m for m in MODULES if m not in modules]
     if missing:
         raise CheckFailed("modules not installed: " + ", ".join(missing))
+    with gzip.open(tree.prefix / "share/doc/keldrim-itc/changelog.gz", "rt") as changelog:
+        top = re.match(r"keldrim-itc \(([^)]+)\)", changelog.readline())
+    if not top or top.group(1) != tree.version():
+        raise CheckFailed(f"newest changelog entry is {top and top.group(1)}, "
+                          f"the project's version is {tree.version()}")
     exe = tree.prefix / "bin/keldrim-itc"
     if not os.access(exe, os.X_OK):
         raise CheckFailed(f"{exe} is not executable")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", exe]))
-    linked = [n for n in needed if re.match(r"lib(curl|icu|espeak-ng|sndfile)", n)]
+    linked = [n for n in needed if re.match(r"lib(gnutls|icu|espeak-ng|sndfile)", n)]
     if linked:
         raise CheckFailed("the program links what its modules bring: " + ", ".join(linked))
     for size in ICON_SIZES:
@@ -245,6 +253,13 @@ def check_package(tree):
     if packaged != tree.files():
         raise CheckFailed("the package holds other files than the install:\n"
                           f"package: {packaged}\ninstall: {tree.files()}")
+    # Debian's package checker, where it is installed: no error and no warning.
+    if shutil.which("lintian"):
+        report = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+                                capture_output=True, text=True)
+        print(report.stdout, end="")
+        if report.returncode != 0:
+            raise CheckFailed(f"lintian finds faults in {deb.name}:\n{report.stdout}{report.stderr}")
     # apt resolves the dependencies against what this system has and knows, installing nothing.
     simulated = run(["apt-get", "install", "--simulate", "--no-install-recommends", deb.resolve()])
     if not re.search(r"^Conf keldrim-itc |keldrim-itc is already the newest", simulated, re.M):

@@ -219,5 +219,62 @@ TEST(RuntimeTest, AnimationPlayersAdvanceOnScaledTime) {
   EXPECT_FLOAT_EQ(plate->Rect().y, 100);
 }
 
+// A kind the runtime has never heard of gets what it asks for through Element: a step every
+// frame with the scaled delta (in tree order, joining late included) and the keyboard focus.
+class Ticker final : public Element {
+ public:
+  Ticker(Scene& scene, std::string name, std::vector<std::string>* log, bool advances)
+      : Element(scene, std::move(name)), log_(log) {
+    raycastTarget = true;
+    if (advances) AdvanceEveryFrame();
+  }
+  void Advance(float dt) override { log_->push_back(Name() + " " + std::to_string(dt)); }
+  void PointerDown(const PointerEvent&) override { wants_ = true; }
+  bool WantsKeyboard() const override { return wants_; }
+  void FocusChanged(bool focused) override {
+    log_->push_back(Name() + (focused ? " focused" : " unfocused"));
+  }
+  void TextTyped(std::string_view utf8) override {
+    log_->push_back(Name() + " typed " + std::string(utf8));
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  bool wants_ = false;
+};
+
+TEST(RuntimeTest, AKindOfItsOwnIsAdvancedAndFocusedWithoutTheRuntimeNamingIt) {
+  Rig rig;
+  Lines log;
+  Ticker* a = nullptr;
+  Ticker* b = nullptr;
+  Ticker* still = nullptr;
+  Element* holder = nullptr;
+  rig.Load([&](Scene& s) {
+    holder = &s.Root().AddChild<Element>("holder");
+    a = &s.Root().AddChild<Ticker>("a", &log, true);
+    still = &s.Root().AddChild<Ticker>("still", &log, false);
+    still->SetRect(0, 0, 100, 100);  // centre (50, 50)
+  });
+  log.clear();
+  rig.runtime.SetTimeScale(0.5f);
+  b = &holder->AddChild<Ticker>("b", &log, true);  // earlier in the tree than `a`
+  rig.driver.Step();
+  EXPECT_EQ(log, (Lines{"b " + std::to_string(1 / 120.0f), "a " + std::to_string(1 / 120.0f)}));
+
+  log.clear();
+  rig.runtime.SetTimeScale(0);
+  rig.runtime.PostPointer(Runtime::PointerAction::Down, {50, 50});
+  rig.runtime.PostPointer(Runtime::PointerAction::Up, {50, 50});
+  rig.runtime.PostText("x");
+  rig.driver.Step();
+  EXPECT_EQ(rig.runtime.Focused(), still);
+  rig.runtime.CurrentScene()->SetFocus(a);
+  EXPECT_EQ(log, (Lines{"still focused", "still typed x", "b 0.000000", "a 0.000000",
+                        "still unfocused", "a focused"}));
+  EXPECT_TRUE(b->AdvancesEveryFrame());
+  EXPECT_FALSE(still->AdvancesEveryFrame());
+}
+
 }  // namespace
 }  // namespace keldrim::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/web_wait.h"
 #include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 
@@ -29,7 +30,7 @@ Sequence WaitOnce(const Runtime* rt, WaitKind kind, double seconds,
     case WaitKind::Frame:
       co_await NextFrame();
       break;
-    case WaitKind::Web:
+    case WaitKind::Condition:
       co_await WaitWeb(request);
       break;
     case WaitKind::None:
@@ -159,7 +160,7 @@ TEST(SchedulerTest, WebWaitResumesInTheFrameWhosePumpSawCompletion) {
   });
   std::uint64_t resumed = kNever;
   request = web.Get("https://example.invalid/x");
-  rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Web, 0, request, &resumed));
+  rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Condition, 0, request, &resumed));
   rig.driver.Step(5);
   EXPECT_EQ(resumed, kNever);
   doneSeenByTick.clear();
@@ -174,12 +175,67 @@ TEST(SchedulerTest, WebWaitResumesInTheFrameWhosePumpSawCompletion) {
   // A request that has already completed resumes its waiter in the next frame, never in
   // the frame the wait began in.
   std::uint64_t again = kNever;
-  rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Web, 0, request, &again));
+  rig.host->StartSequence(WaitOnce(&rig.runtime, WaitKind::Condition, 0, request, &again));
   const std::uint64_t start = rig.Frame();
   EXPECT_EQ(again, kNever);
   rig.driver.Step();
   EXPECT_EQ(again, start + 1);
   EXPECT_GT(web.pumps, 0);
+}
+
+// A wait kind of its own, as a caller outside the runtime writes one: ends once the frame
+// count reaches a mark, and says when it was asked.
+class FrameMark final : public WaitCondition {
+ public:
+  FrameMark(std::uint64_t mark, std::vector<std::uint64_t>* asked) : mark_(mark), asked_(asked) {}
+  bool Ended(const FrameTime& now) const override {
+    asked_->push_back(now.frame);
+    return now.frame >= mark_;
+  }
+
+ private:
+  std::uint64_t mark_;
+  std::vector<std::uint64_t>* asked_;
+};
+
+Sequence WaitForCondition(const Runtime* rt, std::shared_ptr<const WaitCondition> condition,
+                          std::uint64_t* resumedAt) {
+  co_await WaitFor(std::move(condition));
+  *resumedAt = rt->Time().frame;
+}
+
+TEST(SchedulerTest, ConditionWaitsAreAskedFromTheNextFrameUntilTheyHold) {
+  struct Case {
+    const char* name;
+    std::uint64_t markAfterStart;  // frames after the start frame at which it holds
+    bool null;                     // no condition at all
+    std::uint64_t framesLater;
+  };
+  const Case cases[] = {
+      {"holds at once: still the next frame", 0, false, 1},
+      {"holds three frames later", 3, false, 3},
+      {"a null condition ends in the next frame", 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.Load();
+    rig.driver.Step(4);
+    const std::uint64_t start = rig.Frame();
+    std::vector<std::uint64_t> asked;
+    std::shared_ptr<const WaitCondition> condition;
+    if (!c.null) condition = std::make_shared<FrameMark>(start + c.markAfterStart, &asked);
+    std::uint64_t resumed = kNever;
+    rig.host->StartSequence(WaitForCondition(&rig.runtime, condition, &resumed));
+    rig.driver.Step(6);
+    EXPECT_EQ(resumed - start, c.framesLater);
+    if (!c.null) {
+      // Asked once a frame, never in the frame the wait began in, and no more once it held.
+      std::vector<std::uint64_t> want;
+      for (std::uint64_t f = start + 1; f <= start + c.framesLater; ++f) want.push_back(f);
+      EXPECT_EQ(asked, want);
+    }
+  }
 }
 
 Sequence SetFlagAfterFrame(bool* flag) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/journal.h"
 #include "platform/services/log.h"
 #include "tests/platform/runtime_rig.h"
 
@@ -104,6 +105,61 @@ TEST(ServicesTest, GivenServicesAreKept) {
   EXPECT_EQ(rt.Svc().store, &store);
   EXPECT_EQ(rt.Svc().random, &random);
   EXPECT_EQ(rt.Svc().culture.decimalSeparator, ",");
+}
+
+// Readers follow the journal each with a cursor of its own; a clear reaches every reader once,
+// before the records that came after it.
+TEST(JournalTest, CursorsReadWhatCameSinceAndSeeAClearOnce) {
+  Journal journal;
+  journal.seed = 7;
+  std::int64_t utc = 50;
+  journal.utcNow = [&] { return utc++; };
+  auto texts = [](const Journal::Batch& b) {
+    std::string out;
+    for (const JournalRecord& r : b.records) out += r.text + std::to_string(r.sequence) + " ";
+    return out;
+  };
+  auto append = [&](std::string text) {
+    JournalRecord r;
+    r.text = std::move(text);
+    r.sequence = 999;  // the journal numbers records itself
+    r.seed = 1;
+    return journal.Append(std::move(r));
+  };
+  Journal::Cursor early;
+  const JournalRecord& first = append("a");
+  EXPECT_EQ(first.sequence, 1u);
+  EXPECT_EQ(first.utcMillis, 50);
+  EXPECT_EQ(first.seed, 7u);
+  Journal::Cursor late = journal.End();
+  append("b");
+  EXPECT_EQ(texts(journal.Read(early)), "a1 b2 ");
+  EXPECT_EQ(texts(journal.Read(early)), "");
+  append("c");
+  EXPECT_EQ(texts(journal.Read(late)), "b2 c3 ");
+  EXPECT_EQ(texts(journal.Read(early)), "c3 ");
+
+  // "d" is cleared before `early` reads it; `late` read it first.
+  append("d");
+  EXPECT_EQ(texts(journal.Read(late)), "d4 ");
+  journal.Clear();
+  EXPECT_TRUE(journal.Records().empty());
+  append("e");
+  const Journal::Batch afterClear = journal.Read(early);
+  EXPECT_TRUE(afterClear.cleared);
+  EXPECT_EQ(texts(afterClear), "e5 ");
+  journal.Clear();
+  journal.Clear();
+  const Journal::Batch twice = journal.Read(late);
+  EXPECT_TRUE(twice.cleared);
+  EXPECT_EQ(texts(twice), "");
+  EXPECT_TRUE(journal.Read(early).cleared) << "two clears since its last read";
+  append("f");
+  const Journal::Batch quiet = journal.Read(late);
+  EXPECT_FALSE(quiet.cleared);
+  EXPECT_EQ(texts(quiet), "f6 ");
+  const Journal::Cursor fresh = journal.End();
+  EXPECT_EQ(fresh.next, 7u);
 }
 
 }  // namespace

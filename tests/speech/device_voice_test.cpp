@@ -35,7 +35,7 @@ class DeviceVoiceTest : public SpeechTest {
   void ExpectNothingReachedTheNetwork() {
     EXPECT_TRUE(server.RequestLines().empty());
     EXPECT_EQ(server.ConnectionsUsed(), 0u);
-    EXPECT_EQ(rig->curl.ActiveTransfers(), 0u);
+    EXPECT_EQ(rig->https.ActiveTransfers(), 0u);
   }
 };
 

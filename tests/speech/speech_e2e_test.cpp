@@ -92,7 +92,7 @@ TEST_F(SpeechTest, SpeechOffSendsNothingAndLogsNothing) {
   EXPECT_EQ(Itc().ITC2->Text(), "together");
 
   EXPECT_TRUE(rig->web.urls.empty());
-  EXPECT_EQ(rig->curl.ActiveTransfers(), 0u);
+  EXPECT_EQ(rig->https.ActiveTransfers(), 0u);
   EXPECT_TRUE(server.LogLines().empty());
   for (const std::string& line : log.Lines()) {
     EXPECT_NE(line, "together");

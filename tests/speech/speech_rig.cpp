@@ -39,7 +39,7 @@ bool RecordingWebClient::AllDone() const {
   return true;
 }
 
-SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), curl(options.web) {
+SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), https(options.web) {
   if (options.deviceVoice) voice.SetVoice(VoiceKind::Device);
   Services services;
   services.random = &random;

@@ -1,5 +1,5 @@
 #pragma once
-// The main scene on the real speech path: libcurl against a local HTTPS endpoint, the
+// The main scene on the real speech path: the HTTPS client against a local endpoint, the
 // MPEG decoder and the software mixer, with the receiver on the virtual clock and its
 // word draws scripted. Free of GoogleTest, so the latency benchmark uses it too.
 #include <cstddef>
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/itc_mod.h"
-#include "platform/curl/curl_web_client.h"
 #include "platform/espeak/espeak_synthesizer.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/local/voice_web_client.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime/runtime.h"
+#include "platform/tls/tls_web_client.h"
 
 namespace keldrim::test {
 
@@ -55,12 +55,12 @@ class RecordingWebClient final : public WebClient {
 
 struct SpeechRigOptions {
   std::string ttsHost;  // "127.0.0.1:PORT"
-  CurlWebSettings web;
+  WebClientSettings web;
   // Renders one frame's worth of mixer output (735 frames) after every frame, so the
   // output follows the virtual clock. Off when a device pulls from the mixer instead.
   bool renderEachFrame = true;
   // Speech made on the device (espeak-ng) instead of fetched: requests still pass
-  // `web`, which then hands them to the device voice rather than to libcurl.
+  // `web`, which then hands them to the device voice rather than to the network.
   bool deviceVoice = false;
 };
 
@@ -100,10 +100,10 @@ class SpeechRig {
 
   SpeechRigOptions options;
   ScriptedRandom random;
-  CurlWebClient curl;
+  TlsWebClient https;
   EspeakSynthesizer espeak;
-  VoiceWebClient voice{curl, &espeak};
-  RecordingWebClient web{options.deviceVoice ? static_cast<WebClient&>(voice) : curl};
+  VoiceWebClient voice{https, &espeak};
+  RecordingWebClient web{options.deviceVoice ? static_cast<WebClient&>(voice) : https};
   Mpg123Decoder decoder;
   WavOrMpegDecoder speechDecoder{&decoder};
   AudioMixerCore mixer;

@@ -1,5 +1,5 @@
-// The app's web client: libcurl and the TLS stack come with the first request.
-#include "platform/curl/lazy_web_client.h"
+// The app's web client: the HTTPS client and GnuTLS come with the first request.
+#include "platform/tls/lazy_web_client.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path kModule =
-    std::filesystem::path(KELDRIM_BINARY_DIR) / "modules" / "keldrim_web_curl.so";
+    std::filesystem::path(KELDRIM_BINARY_DIR) / "modules" / "keldrim_web_tls.so";
 
 bool PumpUntilDone(WebClient& client, const std::shared_ptr<WebRequest>& request) {
   const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -32,25 +32,26 @@ bool PumpUntilDone(WebClient& client, const std::shared_ptr<WebRequest>& request
 TEST(LazyWebClientTest, LoadsTheTlsStackAtTheFirstRequest) {
   TtsTestServer server;
   ASSERT_TRUE(server.Running()) << server.StartError();
-  CurlWebSettings settings;
+  WebClientSettings settings;
   settings.caFile = server.CaFile();
   {
     LazyWebClient client(settings, kModule);
     client.Pump(1);
     EXPECT_FALSE(client.Loaded());
-    EXPECT_FALSE(IsMapped("libcurl")) << "this test binary must not link libcurl";
-    EXPECT_FALSE(IsMapped("libssl"));
+    EXPECT_FALSE(IsMapped("libgnutls")) << "this test binary must not link GnuTLS";
 
     const std::vector<std::uint8_t> expected = MakeSpokenMp3("hello");
     ASSERT_FALSE(expected.empty());
     auto request = client.Get(server.SpeechUrl("hello"));
     EXPECT_TRUE(client.Loaded());
-    EXPECT_TRUE(IsMapped("libcurl"));
+    EXPECT_TRUE(IsMapped("libgnutls"));
+    EXPECT_FALSE(IsMapped("libcurl")) << "one TLS stack, no other HTTP library";
+    EXPECT_FALSE(IsMapped("libssl"));
     ASSERT_TRUE(PumpUntilDone(client, request));
     EXPECT_TRUE(request->Result().ok) << request->Result().error;
     EXPECT_EQ(request->Result().body, std::string(expected.begin(), expected.end()));
   }
-  EXPECT_FALSE(IsMapped("keldrim_web_curl"));
+  EXPECT_FALSE(IsMapped("keldrim_web_tls"));
 }
 
 TEST(LazyWebClientTest, AModuleThatWillNotLoadFailsEveryRequestWithOneWarning) {

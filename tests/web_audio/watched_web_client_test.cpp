@@ -1,4 +1,4 @@
-// The link state the panel shows, noted by the watching client around the real curl
+// The link state the panel shows, noted by the watching client around the real HTTPS
 // client and the HTTPS speech test server.
 #include "platform/local/watched_web_client.h"
 
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/curl/curl_web_client.h"
+#include "platform/tls/tls_web_client.h"
 #include "tests/web_audio/refusing_port.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
@@ -36,10 +36,10 @@ TEST(UrlHost, IsTheAuthorityWithoutUserInfo) {
 TEST(WatchedWebClient, TheLatestFinishedRequestToAHostSetsItsState) {
   TtsTestServer server;
   ASSERT_TRUE(server.Running()) << server.StartError();
-  CurlWebSettings settings;
+  WebClientSettings settings;
   settings.caFile = server.CaFile();
-  CurlWebClient curl(settings);
-  WatchedWebClient web(curl);
+  TlsWebClient https(settings);
+  WatchedWebClient web(https);
   const std::string host = UrlHost(server.Origin());
   std::uint64_t frame = 0;
   EXPECT_EQ(web.LastOutcome(host), LinkState::Unknown);

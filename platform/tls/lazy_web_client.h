@@ -1,5 +1,5 @@
 #pragma once
-// The app's web client: loads the web module (libcurl and its TLS stack) at the first
+// The app's web client: loads the web module (the HTTPS client and GnuTLS) at the first
 // request, so a session that never speaks never maps them. Until then, and after a
 // failed load, it costs nothing; a module that will not load fails every request with
 // the reason, logged once.
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/curl/curl_web_client.h"
 #include "platform/services/web.h"
+#include "platform/tls/web_settings.h"
 
 namespace keldrim {
 
@@ -19,7 +19,7 @@ class LoadedModule;
 class LazyWebClient final : public WebClient {
  public:
   // `moduleFile` empty: the module is looked up beside the executable (module.h).
-  explicit LazyWebClient(CurlWebSettings settings, std::filesystem::path moduleFile = {});
+  explicit LazyWebClient(WebClientSettings settings, std::filesystem::path moduleFile = {});
   ~LazyWebClient() override;  // the client goes before its module is unloaded
   LazyWebClient(const LazyWebClient&) = delete;
   LazyWebClient& operator=(const LazyWebClient&) = delete;
@@ -32,7 +32,7 @@ class LazyWebClient final : public WebClient {
  private:
   void Load();
 
-  CurlWebSettings settings_;
+  WebClientSettings settings_;
   std::filesystem::path moduleFile_;
   bool tried_ = false;
   std::string loadError_;

@@ -1,14 +1,14 @@
-#include "platform/curl/lazy_web_client.h"
+#include "platform/tls/lazy_web_client.h"
 
 #include <utility>
 
-#include "platform/curl/web_module.h"
 #include "platform/modules/module.h"
 #include "platform/services/log.h"
+#include "platform/tls/web_module.h"
 
 namespace keldrim {
 
-LazyWebClient::LazyWebClient(CurlWebSettings settings, std::filesystem::path moduleFile)
+LazyWebClient::LazyWebClient(WebClientSettings settings, std::filesystem::path moduleFile)
     : settings_(std::move(settings)), moduleFile_(std::move(moduleFile)) {}
 
 LazyWebClient::~LazyWebClient() {

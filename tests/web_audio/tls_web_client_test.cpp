@@ -1,12 +1,17 @@
-#include "platform/curl/curl_web_client.h"
+#include "platform/tls/tls_web_client.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "platform/services/log.h"
+#include "tests/backends/saved_environment.h"
+#include "tests/common/temp_dir.h"
 #include "tests/web_audio/refusing_port.h"
 #include "tests/web_audio/tts_server_fixture.h"
 
@@ -19,7 +24,7 @@ using RequestPtr = std::shared_ptr<WebRequest>;
 
 // Pumps once per "frame" until every request is done. The short sleep only lets real
 // network I/O happen between pumps; the deadline bounds the loop.
-bool PumpUntilDone(CurlWebClient& client, std::uint64_t& frame,
+bool PumpUntilDone(TlsWebClient& client, std::uint64_t& frame,
                    const std::vector<RequestPtr>& requests, std::chrono::milliseconds limit = 20s) {
   auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
@@ -32,7 +37,7 @@ bool PumpUntilDone(CurlWebClient& client, std::uint64_t& frame,
   return false;
 }
 
-class CurlWebClientTest : public ::testing::Test {
+class TlsWebClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = new TtsTestServer(); }
   static void TearDownTestSuite() { delete server_; }
@@ -44,7 +49,7 @@ class CurlWebClientTest : public ::testing::Test {
 
   // Runs one request to its end and returns it; `warnings` gets the warning lines.
   RequestPtr Fetch(const std::string& url, std::vector<std::string>* warnings = nullptr) {
-    CurlWebClient client(settings_);
+    TlsWebClient client(settings_);
     LogCapture log;
     RequestPtr request = client.Get(url);
     EXPECT_TRUE(PumpUntilDone(client, frame_, {request})) << url;
@@ -56,16 +61,16 @@ class CurlWebClientTest : public ::testing::Test {
     return request;
   }
 
-  CurlWebSettings settings_;
+  WebClientSettings settings_;
   std::uint64_t frame_ = 0;
 
  private:
   static TtsTestServer* server_;
 };
-TtsTestServer* CurlWebClientTest::server_ = nullptr;
+TtsTestServer* TlsWebClientTest::server_ = nullptr;
 
-TEST_F(CurlWebClientTest, SpeechRequestGoesOutAsIsAndBringsTheMp3Back) {
-  CurlWebClient client(settings_);
+TEST_F(TlsWebClientTest, SpeechRequestGoesOutAsIsAndBringsTheMp3Back) {
+  TlsWebClient client(settings_);
   RequestPtr request = client.Get(Server().SpeechUrl("hello"));
   EXPECT_FALSE(request->IsDone());
   ASSERT_TRUE(PumpUntilDone(client, frame_, {request}));
@@ -86,7 +91,7 @@ TEST_F(CurlWebClientTest, SpeechRequestGoesOutAsIsAndBringsTheMp3Back) {
             "GET /translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=don't HTTP/1.1");
 }
 
-TEST_F(CurlWebClientTest, ResponsesWithoutAudioStillCompleteAsTransfers) {
+TEST_F(TlsWebClientTest, ResponsesWithoutAudioStillCompleteAsTransfers) {
   RequestPtr empty = Fetch(Server().SpeechUrl("x", "&mode=empty"));
   EXPECT_TRUE(empty->Result().ok);
   EXPECT_EQ(empty->Result().body, "");
@@ -100,10 +105,10 @@ struct FailureCase {
   std::string url;          // "{origin}" stands for the test server's origin
   std::string errorPrefix;  // start of WebResult::error
   long status;
-  std::function<void(CurlWebSettings&)> adjust;
+  std::function<void(WebClientSettings&)> adjust;
 };
 
-TEST_F(CurlWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
+TEST_F(TlsWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
   RefusingPort refusing;
   TempDir otherCa;
   ASSERT_TRUE(MakeTestCertificates(otherCa.Path()));
@@ -111,20 +116,20 @@ TEST_F(CurlWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
   std::vector<FailureCase> cases = {
       {"404 with an HTML body", "{origin}" + word + "&mode=404", "HTTP status 404", 404, {}},
       {"certificate of an authority not trusted", "{origin}" + word, "certificate not trusted", 0,
-       [&](CurlWebSettings& s) { s.caFile = (otherCa.Path() / "ca.pem").string(); }},
+       [&](WebClientSettings& s) { s.caFile = (otherCa.Path() / "ca.pem").string(); }},
       {"test authority not in the system store", "{origin}" + word, "certificate not trusted", 0,
-       [](CurlWebSettings& s) { s.caFile.clear(); }},
+       [](WebClientSettings& s) { s.caFile.clear(); }},
       {"connection refused",
        "https://127.0.0.1:" + std::to_string(refusing.Port()) + word,
        "connection failed",
        0,
        {}},
       {"endless chunked body", "{origin}" + word + "&mode=endless", "body larger than 262144 bytes",
-       200, [](CurlWebSettings& s) { s.maxBodyBytes = 256 * 1024; }},
+       200, [](WebClientSettings& s) { s.maxBodyBytes = 256 * 1024; }},
       {"declared body over the cap", "{origin}" + word, "body larger than 1000 bytes", 200,
-       [](CurlWebSettings& s) { s.maxBodyBytes = 1000; }},
+       [](WebClientSettings& s) { s.maxBodyBytes = 1000; }},
       {"server that never answers", "{origin}" + word + "&mode=hang", "timed out", 0,
-       [](CurlWebSettings& s) { s.totalTimeout = 400ms; }},
+       [](WebClientSettings& s) { s.totalTimeout = 400ms; }},
       {"plain http", "http://127.0.0.1:1" + word, "scheme not allowed (https only)", 0, {}},
       {"other scheme", "ftp://127.0.0.1/file", "scheme not allowed (https only)", 0, {}},
       {"not a URL", "::nonsense::", "malformed URL", 0, {}},
@@ -132,8 +137,8 @@ TEST_F(CurlWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
   for (FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     settings_.caFile = Server().CaFile();
-    settings_.maxBodyBytes = CurlWebSettings{}.maxBodyBytes;
-    settings_.totalTimeout = CurlWebSettings{}.totalTimeout;
+    settings_.maxBodyBytes = WebClientSettings{}.maxBodyBytes;
+    settings_.totalTimeout = WebClientSettings{}.totalTimeout;
     if (c.adjust) c.adjust(settings_);
     std::string url = c.url;
     if (url.starts_with("{origin}")) url = Server().Origin() + url.substr(8);
@@ -162,8 +167,46 @@ TEST_F(CurlWebClientTest, FailuresCompleteWithAClearErrorAndOneWarning) {
   }
 }
 
-TEST_F(CurlWebClientTest, RefusedSchemesFailAtTheNextPumpWithoutTouchingTheNetwork) {
-  CurlWebClient client(settings_);
+// The server's chain is checked against the authorities of a bundle (the system's, or
+// --ca-file), of which only the issuer is kept, and the certificate against the name asked.
+TEST_F(TlsWebClientTest, TrustsTheIssuerFoundInABundleForTheNamesOfTheCertificate) {
+  TempDir dir;
+  const std::filesystem::path bundle = dir.Path() / "bundle.pem";
+  {
+    std::ofstream out(bundle);
+    std::ifstream system("/etc/ssl/certs/ca-certificates.crt");
+    out << system.rdbuf() << std::ifstream(Server().CaFile()).rdbuf();
+  }
+  const std::string path = "/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=hello";
+  const std::string port = std::to_string(Server().Port());
+  struct Case {
+    const char* name;
+    std::string url;
+    bool viaEnvironment;  // the bundle as the system's store ($SSL_CERT_FILE)
+    std::string errorPrefix;
+  };
+  const std::vector<Case> cases = {
+      {"the issuer among many", "https://127.0.0.1:" + port + path, false, ""},
+      {"the bundle as the system's store", "https://127.0.0.1:" + port + path, true, ""},
+      {"a name looked up", "https://localhost:" + port + path, false, ""},
+      {"an address the certificate does not name", "https://127.1:" + port + path, false,
+       "certificate not trusted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedEnvironment saved{"SSL_CERT_FILE"};
+    settings_.caFile = c.viaEnvironment ? "" : bundle.string();
+    if (c.viaEnvironment) setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    std::vector<std::string> warnings;
+    RequestPtr request = Fetch(c.url, &warnings);
+    const WebResult& result = request->Result();
+    EXPECT_EQ(result.ok, c.errorPrefix.empty()) << result.error;
+    EXPECT_TRUE(result.error.starts_with(c.errorPrefix)) << result.error;
+  }
+}
+
+TEST_F(TlsWebClientTest, RefusedSchemesFailAtTheNextPumpWithoutTouchingTheNetwork) {
+  TlsWebClient client(settings_);
   std::size_t before = Server().LogLines().size();
   RequestPtr request = client.Get("http://127.0.0.1:" + std::to_string(Server().Port()) + "/x");
   EXPECT_FALSE(request->IsDone());
@@ -174,8 +217,8 @@ TEST_F(CurlWebClientTest, RefusedSchemesFailAtTheNextPumpWithoutTouchingTheNetwo
   EXPECT_EQ(Server().LogLines().size(), before);
 }
 
-TEST_F(CurlWebClientTest, RequestsCompleteInTheOrderTheirAnswersArrive) {
-  CurlWebClient client(settings_);
+TEST_F(TlsWebClientTest, RequestsCompleteInTheOrderTheirAnswersArrive) {
+  TlsWebClient client(settings_);
   RequestPtr slow = client.Get(Server().SpeechUrl("first", "&delay_ms=700"));
   RequestPtr fast = client.Get(Server().SpeechUrl("second", "&delay_ms=50"));
   std::uint64_t fastFrame = 0;
@@ -191,11 +234,11 @@ TEST_F(CurlWebClientTest, RequestsCompleteInTheOrderTheirAnswersArrive) {
   EXPECT_EQ(fast->CompletedFrame(), fastFrame);
 }
 
-TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnectionAndLeaveWhenMade) {
+TEST_F(TlsWebClientTest, SequentialRequestsShareOneConnectionAndLeaveWhenMade) {
   TtsTestServer server;  // its own log, so only these requests count
   ASSERT_TRUE(server.Running()) << server.StartError();
   settings_.caFile = server.CaFile();
-  CurlWebClient client(settings_);
+  TlsWebClient client(settings_);
   RequestPtr a = client.Get(server.SpeechUrl("one"));
   ASSERT_TRUE(PumpUntilDone(client, frame_, {a}));
   RequestPtr b = client.Get(server.SpeechUrl("two"));
@@ -210,8 +253,8 @@ TEST_F(CurlWebClientTest, SequentialRequestsShareOneConnectionAndLeaveWhenMade) 
   EXPECT_EQ(server.ConnectionsUsed(), 1u);
 }
 
-TEST_F(CurlWebClientTest, DroppedRequestsLeaveAtTheNextPump) {
-  CurlWebClient client(settings_);
+TEST_F(TlsWebClientTest, DroppedRequestsLeaveAtTheNextPump) {
+  TlsWebClient client(settings_);
   RequestPtr kept = client.Get(Server().SpeechUrl("kept", "&delay_ms=100"));
   RequestPtr dropped = client.Get(Server().SpeechUrl("dropped", "&mode=hang"));
   client.Pump(++frame_);
@@ -226,10 +269,10 @@ TEST_F(CurlWebClientTest, DroppedRequestsLeaveAtTheNextPump) {
   EXPECT_TRUE(log.Entries().empty()) << "a dropped request is no failure";
 }
 
-TEST_F(CurlWebClientTest, RequestsStillUnderWayFailWhenTheClientGoes) {
+TEST_F(TlsWebClientTest, RequestsStillUnderWayFailWhenTheClientGoes) {
   RequestPtr request;
   {
-    CurlWebClient client(settings_);
+    TlsWebClient client(settings_);
     request = client.Get(Server().SpeechUrl("late", "&mode=hang"));
     client.Pump(++frame_);
   }
