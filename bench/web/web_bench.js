@@ -117,22 +117,26 @@ c = sqlite3.connect(sys.argv[1])
 c.execute("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
 c.execute("INSERT INTO kv VALUES('All_History', ?)", (open(sys.argv[2]).read(),))
 c.commit()`, db, (fs.writeFileSync(db + '.txt', text), db + '.txt')]);
-  await page.goto(base + '?seed=7&time-scale=20');
-  await panelUp(page);
-  // The store file goes straight into IndexedDB (IDBFS's layout) while no page of the app
-  // is open, so that no open connection writes over it.
-  await page.goto('about:blank');
-  await page.waitForTimeout(3000);
+  // The store file goes straight into IndexedDB, in IDBFS's layout, before the app ever
+  // runs in this profile: no open connection of the app can write over it.
   await page.goto(base + 'blank');
   const bytes = Array.from(fs.readFileSync(db));
   await page.evaluate((b) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/data');
+    const open = indexedDB.open('/data', 21);
+    open.onupgradeneeded = () => {
+      const store = open.result.createObjectStore('FILE_DATA');
+      store.createIndex('timestamp', 'timestamp', { unique: false });
+    };
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const t = open.result.transaction(['FILE_DATA'], 'readwrite');
-      t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33206,
-        contents: new Uint8Array(b) }, '/data/share/keldrim-itc/store.sqlite3');
-      t.oncomplete = () => resolve();
+      const files = t.objectStore('FILE_DATA');
+      const now = new Date();
+      files.put({ timestamp: now, mode: 16877 }, '/data/share');
+      files.put({ timestamp: now, mode: 16877 }, '/data/share/keldrim-itc');
+      files.put({ timestamp: now, mode: 33206, contents: new Uint8Array(b) },
+        '/data/share/keldrim-itc/store.sqlite3');
+      t.oncomplete = () => { open.result.close(); resolve(); };
       t.onerror = () => reject(t.error);
     };
   }), bytes);
