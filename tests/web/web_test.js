@@ -277,6 +277,22 @@ async function main() {
       check('no page error', page.errors.length === 0, page.errors.join('; '));
     });
 
+  fs.rmSync(path.join(out, 'profile-nostore'), { recursive: true, force: true });
+  await group('storage refused', 'profile-nostore', {}, async (context) => {
+    // A browser without IndexedDB (as some private modes): the app runs on, and says so.
+    await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+    const page = await open(context, base + '?time-scale=20');
+    await page.drawn();
+    await page.panel();
+    await page.waitForTimeout(500);
+    const banner = await page.pixel([0.5, 0.883]);
+    await page.screenshot({ path: path.join(out, 'phone-no-storage.png') });
+    check('storage refused: "History is not saved" on the panel',
+      page.lines.some((l) => /history is not saved/.test(l)) && banner[0] > 2 * banner[1] + 20,
+      `banner pixel ${banner}`);
+    check('no page error', page.errors.length === 0, page.errors.join('; '));
+  });
+
   server.close();
   console.log(`web: ${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
