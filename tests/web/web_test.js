@@ -19,7 +19,8 @@ const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, 
 // Where the panel's keys are, as fractions of the canvas (portrait layout).
 const KEY = {
   sessionClose: [0.866, 0.327], power: [0.5, 0.797], mic: [0.595, 0.126], more: [0.782, 0.843],
-  archive: [0.721, 0.599], exportCsv: [0.215, 0.635],
+  archive: [0.721, 0.599], exportCsv: [0.215, 0.635], sessionField: [0.5, 0.384],
+  sessionSet: [0.769, 0.439],
 };
 const STEP_MS = 60000;
 
@@ -241,13 +242,30 @@ async function main() {
     });
 
   fs.rmSync(path.join(out, 'profile-mic'), { recursive: true, force: true });
-  await group('microphone granted (fake device)', 'profile-mic', {
+  await group('session name typed; microphone granted (fake device)', 'profile-mic', {
     args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
     permissions: ['microphone'] }, async (context) => {
     const page = await open(context, base + '?verbose=1');
     await page.drawn();
     await page.panel();
-    await page.tap(KEY.sessionClose);
+    // The session name typed: keys of a hardware keyboard, then what a phone's keyboard
+    // sends (key "Unidentified", the text in an input event).
+    await page.tap(KEY.sessionField);
+    const focused = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.type('Attic');
+    await page.evaluate(() => {
+      const k = document.getElementById('keys');
+      k.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified' }));
+      k.value = ' 7';
+      k.dispatchEvent(new InputEvent('input', { data: '7', inputType: 'insertText' }));
+    });
+    await page.waitForTimeout(300);
+    await page.tap(KEY.sessionSet);
+    await page.waitForTimeout(300);
+    const after = await page.evaluate(() => document.activeElement.id);
+    await page.screenshot({ path: path.join(out, 'phone-session-named.png') });
+    check('the keyboard opens for the session field and closes after SET',
+      focused === 'keys' && after !== 'keys', `${focused} -> ${after || 'none'}`);
     await page.tap(KEY.mic);
     await page.waitLine(/^MIC ON$/);
     await page.waitForTimeout(1500);
