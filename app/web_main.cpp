@@ -34,6 +34,7 @@
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/web/web_fetch.h"
 #include "platform/web/web_microphone.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_services.h"
@@ -126,7 +127,7 @@ int RunApp(keldrim::AppSettings settings) {
   web::SyncedArchive syncedArchive(archive);
   SystemWallClock clock;
   SeededRandom random(*settings.seed);
-  OfflineWebClient online;  // no TLS client here; see the README's web section
+  web::FetchWebClient online;  // the browser's fetch: the host must allow cross-origin
   web::BrowserSpeech deviceVoice(culture.name);
   VoiceWebClient voiceWeb(online, &deviceVoice);
   voiceWeb.SetVoice(settings.voice);

@@ -165,6 +165,36 @@
     if (shown) { keys.value = ' '; keys.focus({preventScroll: true}); } else keys.blur();
   }
 
+  // The app's HTTPS requests (platform/web/web_fetch.cpp): started here, polled each frame.
+  var fetches = {};
+  var nextFetch = 1;
+  function fetchStart(url) {
+    var id = nextFetch++;
+    var f = {done: false, status: 0, body: null, error: '', abort: null};
+    fetches[id] = f;
+    var control = typeof AbortController !== 'undefined' ? new AbortController() : null;
+    f.abort = control;
+    fetch(url, {mode: 'cors', credentials: 'omit', signal: control ? control.signal : undefined})
+      .then(function (r) {
+        f.status = r.status;
+        return r.arrayBuffer();
+      }).then(function (b) {
+        f.body = new Uint8Array(b);
+        f.done = true;
+      }).catch(function (e) {
+        // A refused cross-origin request arrives here as a plain TypeError.
+        f.error = 'the browser refused or could not make the request (' + (e && e.message || e) +
+          '; a host without cross-origin headers is refused)';
+        f.done = true;
+      });
+    return id;
+  }
+  function fetchCancel(id) {
+    var f = fetches[id];
+    if (f && f.abort && !f.done) f.abort.abort();
+    delete fetches[id];
+  }
+
   var wakeLock = null;
   function keepScreenOn() {
     if (!navigator.wakeLock || wakeLock) return;
@@ -219,6 +249,9 @@
       speak: speak,
       prepareSpeech: prepareSpeech,
       microphone: function () { return mic; },
+      fetches: fetches,
+      fetchStart: fetchStart,
+      fetchCancel: fetchCancel,
       firstFrame: firstFrame
     },
     preRun: [function () {
