@@ -207,12 +207,14 @@ async function main() {
       const decoded = word ? decodeURIComponent(word) : '\u0000';
       await page.reload();
       await page.drawn();
-      check('after power-off and a reload the history is still there',
-        (await storeBytes(page)).includes(decoded), decoded);
+      const reloaded = await page.evaluate(() => Module.keldrim.storageState());
+      check('after power-off and a reload the history is still there, and saved again',
+        (await storeBytes(page)).includes(decoded) && reloaded === 0,
+        `${decoded}, storage state ${reloaded}`);
       check('no page error', page.errors.length === 0, page.errors.join('; '));
     });
 
-  await group('phone: browser restart on the same profile, export, offline', 'profile-phone', {},
+  await group('phone: browser restart on the same profile, export, a second tab, offline', 'profile-phone', {},
     async (context) => {
       const page = await open(context, base);
       await page.drawn();
@@ -233,6 +235,17 @@ async function main() {
       check('an export download has the expected contents',
         /^keldrim-itc-.*\.csv$/.test(file.name) && text.includes(decoded) && text.split('\n').length > 2,
         `${file.name}: ${text.split('\n')[0]}`);
+      // A second tab of the app: it reads the history, writes none, and says so.
+      const second = await context.newPage();
+      const secondLines = [];
+      second.on('console', (m) => secondLines.push(m.text()));
+      await second.goto(base);
+      await second.waitForFunction(() => window.keldrimFirstFrameMs !== undefined, null,
+        { timeout: STEP_MS });
+      const state = await second.evaluate(() => Module.keldrim.storageState());
+      check('a second tab does not write the store', state === 2 &&
+        secondLines.some((l) => /open in another one/.test(l)), `state ${state}`);
+      await second.close();
       await context.setOffline(true);
       await page.reload();
       await page.drawn();

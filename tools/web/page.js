@@ -34,11 +34,17 @@
     });
   }
 
-  // The store is one tab's: a second tab of the app reads it but writes nothing.
-  function takeLock(done) {
+  // The store is one tab's: a second tab of the app reads it but writes nothing. A page
+  // being reloaded may still hold the lock for a moment: it is asked for a few times.
+  function takeLock(done, tries) {
     if (!navigator.locks || !navigator.locks.request) { done(true); return; }
+    tries = tries === undefined ? 5 : tries;
     navigator.locks.request('keldrim-itc-store', {ifAvailable: true}, function (lock) {
-      if (!lock) { done(false); return undefined; }
+      if (!lock) {
+        if (tries > 0) setTimeout(function () { takeLock(done, tries - 1); }, 300);
+        else done(false);
+        return undefined;
+      }
       done(true);
       return new Promise(function () {});  // held while the page lives
     }).catch(function () { done(true); });
