@@ -19,6 +19,17 @@ void AdService::OnSceneStart() {
   Svc().ads->Initialize(appID);
 }
 
+void AdService::Tick() {
+  for (const std::string& link : Svc().ads->TakeAppLinks()) {
+    auto it = appLinks.find(link);
+    if (it == appLinks.end() || !it->second) {
+      Log::Info("ads: an opened ad leads to '" + link + "', which this scene does not have");
+      continue;
+    }
+    it->second();
+  }
+}
+
 void AdService::RequestInterstitial() { interstitial = RequestInterstitialAd(*Svc().ads, intID); }
 
 void AdService::ShowInterstitialAd() { ShowInterstitialIfLoaded(interstitial.get()); }

@@ -2,7 +2,9 @@
 // The ad service of the receiver's scene: initialises the ad SDK at scene start and
 // requests and shows interstitials and the top banner when the receiver asks. Each
 // request replaces its handle; nothing the SDK does is observed beyond an interstitial's
-// loaded state.
+// loaded state and the app links of ads the user opened, which it carries out.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,7 +29,13 @@ class AdService : public Component {
   std::string intID;
   std::string bannerID;
 
+  // What each app link of an opened ad does ("help", "history", "knobs"); the scene binds
+  // them. An opened ad whose link has none is logged and does nothing.
+  std::map<std::string, std::function<void()>> appLinks;
+
   void OnSceneStart() override;
+  // Carries out the links of the ads opened since the last frame.
+  void Tick() override;
   void RequestInterstitial();
   void ShowInterstitialAd();
   void RequestBanner();

@@ -39,6 +39,20 @@ void AddHalf(AnimClip& clip, const std::vector<Element*>& parts, float dx) {
   }
 }
 
+// The shutters coming back from where AddHalf left them: they slide in while they fade
+// in, and end where they were built, as opaque as they were.
+void AddHalfBack(AnimClip& clip, const std::vector<Element*>& parts, float dx) {
+  for (Element* e : parts) {
+    float x = e->Rect().x;
+    float a = OwnAlpha(*e);
+    clip.tracks.push_back(
+        Track(e, AnimProperty::PositionX,
+              {{0, x + dx}, {kPlateOpenSeconds * 0.4f, x + dx * 0.25f}, {kPlateOpenSeconds, x}}));
+    clip.tracks.push_back(Track(e, AnimProperty::Alpha,
+                                {{0, 0}, {kPlateOpenSeconds * 0.65f, a}, {kPlateOpenSeconds, a}}));
+  }
+}
+
 }  // namespace
 
 void AddPlateOpen(AnimationPlayer& player, const CoverPlate& plate) {
@@ -47,6 +61,11 @@ void AddPlateOpen(AnimationPlayer& player, const CoverPlate& plate) {
   AddHalf(clip, plate.right, plate.travel);
   player.AddState("Open", std::move(clip));
   player.MapTrigger("Open", "Open");
+  AnimClip close;
+  AddHalfBack(close, plate.left, -plate.travel);
+  AddHalfBack(close, plate.right, plate.travel);
+  player.AddState("Close", std::move(close));
+  player.MapTrigger("Close", "Close");
 }
 
 void AddScanning(AnimationPlayer& player, const ScanParts& parts) {

@@ -22,7 +22,8 @@ struct CoverPlate {
   float travel = 0;  // how far each half slides, in canvas pixels
 };
 
-// Adds the "Open" state to `player` and maps the trigger "Open" to it.
+// Adds the "Open" and "Close" states to `player` and maps the triggers of those names to
+// them.
 void AddPlateOpen(AnimationPlayer& player, const CoverPlate& plate);
 
 // Adds "ScanningUp" and "ScanningDown": `meter` fills 0 -> 1 (and back), `line` rises from

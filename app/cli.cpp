@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,39 @@ std::string CheckSeed(const std::string& value) {
   return {};
 }
 
+// Help lines as the man page writes them: an option's value names and nothing of the
+// parser's own notation (defaults in braces, "x 2" for two values).
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(opt, positional);
+    // "--ads,--no-ads{false}": the value a flag stands for.
+    for (std::size_t open; (open = name.find('{')) != std::string::npos;) {
+      const std::size_t close = name.find('}', open);
+      name.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+    }
+    return name;
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    const std::string type = opt->get_type_name();
+    return type.empty() ? std::string() : " " + type;
+  }
+};
+
+// The parser's message for a wrong number of values ("At least 2 required but received
+// 1") said in the option's own terms.
+std::string CountMessage(const CLI::App& app, const CLI::ArgumentMismatch& e) {
+  const std::string what = e.what();
+  const std::string name = what.substr(0, what.find(':'));
+  for (const CLI::Option* opt : app.get_options()) {
+    if (opt->get_name() != name || opt->get_type_name().empty()) continue;
+    return name + " takes " + opt->get_type_name() + " (" +
+           std::to_string(opt->get_expected_min()) +
+           (opt->get_expected_min() == 1 ? " value)" : " values)");
+  }
+  return what;
+}
+
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, AppSettings& out) {
@@ -131,6 +165,7 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
                      std::ostream& error) {
   out = DefaultSettings();
   CLI::App app("KELDRIM ITC: an ITC receiver panel.", "keldrim-itc");
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", AppVersion());
   std::string seed;
   std::string window;
@@ -160,7 +195,8 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   app.add_flag("--verbose", out.verbose,
                "Show the debug log on the terminal too (it always goes to keldrim-itc.log in "
                "the data folder; warnings always show)");
-  app.add_option("--tts-host", out.ttsHost, "Host of the text-to-speech endpoint")
+  app.add_option("--tts-host", out.ttsHost,
+                 "Host of the text-to-speech endpoint (default: " + out.ttsHost + ")")
       ->type_name("HOST[:PORT]")
       ->check(CLI::Validator(CheckHost, ""));
   app.add_option("--ca-file", out.caFile, "Trust only the certificates in this PEM file")
@@ -215,6 +251,9 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   } catch (const CLI::CallForVersion&) {
     message << "keldrim-itc " << AppVersion() << "\n";
     return 0;
+  } catch (const CLI::ArgumentMismatch& e) {
+    error << "keldrim-itc: " << CountMessage(app, e) << "\nRun with --help for the options.\n";
+    return kUsageError;
   } catch (const CLI::ParseError& e) {
     error << "keldrim-itc: " << e.what() << "\nRun with --help for the options.\n";
     return kUsageError;

@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "ads/ad_service.h"
+#include "app/knobs.h"
 #include "app/main_scene_parts.h"
 #include "app/panel_keys.h"
 #include "app/scenes.h"
 #include "app/skin.h"
 #include "app/wiring.h"
 #include "companions/session_archiver.h"
+#include "screens/url_opener.h"
 
 namespace keldrim {
 namespace {
@@ -61,6 +63,17 @@ std::unique_ptr<Scene> BuildMainScene(Runtime& runtime, const AppSettings& setti
   BuildLiveParts(parts);
   BuildOverlayPanels(parts);
   BuildStoreNotice(parts);
+
+  // Where the house ads lead when the user opens one: the keys they name.
+  AdService& service = *adObj.GetComponent<AdService>();
+  URLopener* help = scene->FindAs<Element>("moreLink").GetComponent<URLopener>();
+  service.appLinks["help"] = [help] { help->OpenUrl(); };
+  service.appLinks["history"] = [m = &menu] {
+    if (!m->historyUp) m->ClickedHistory();
+  };
+  service.appLinks["knobs"] = [hint = scene->FindAs<Element>("Knobs").GetComponent<KnobHint>()] {
+    hint->Show();
+  };
 
   scene->onKey = [&menu, &itc](Element::Key key) { return PanelKey(menu, itc, key); };
 

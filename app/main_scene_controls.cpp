@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/knobs.h"
 #include "app/main_scene_parts.h"
 #include "app/power_key.h"
 #include "app/skin.h"
@@ -82,7 +83,8 @@ FillImage& AddRadialKnob(Element& d, const std::string& name, const std::string&
   fill.raycastTarget = true;
   // The cap and readout ride on the ring, so the knob finds its label among its children.
   AddKnobCap(fill, name, {kKnobR, kKnobR}, std::to_string(static_cast<int>(start * 360)));
-  fill.AddComponent<RadialSlider>();
+  RadialSlider* slider = &fill.AddComponent<RadialSlider>();
+  fill.onWheel = [slider](float notches) { return slider->Turn(notches); };
   return fill;
 }
 
@@ -103,6 +105,7 @@ FillImage& AddDial(Element& d, const std::string& name, const std::string& legen
   Label& value = AddKnobCap(d, name, c, "");
   auto& dial = handle.AddComponent<CircleSlider>(&handle, &fill, &value);
   BindDrag(handle, dial, &CircleSlider::OnHandleDrag);
+  handle.onWheel = [slider = &dial](float notches) { return slider->Turn(notches); };
   return fill;
 }
 
@@ -145,6 +148,16 @@ void BuildControls(MainSceneParts& p) {
   itc.sensitivityFill = &AddRadialKnob(d, "sensitivityFill", "SENS", 250, 0.3f);
   itc.volumeFill = &AddRadialKnob(d, "volumeFill", "VOL", 540, 0.8f);
   itc.echoFill = &AddDial(d, "echoFill", "ECHO", 830, 0.2f, Color::Rgb(80, 150, 255));
+  // Where the user left them last time, kept for the next; and the hint that shows them.
+  auto& knobs = d.AddChild<Element>("Knobs");
+  KnobMemory& memory = knobs.AddComponent<KnobMemory>();
+  KnobHint& hint = knobs.AddComponent<KnobHint>();
+  for (auto [key, fill] : {std::pair{"sensitivity", itc.sensitivityFill},
+                           std::pair{"volume", itc.volumeFill}, std::pair{"echo", itc.echoFill}}) {
+    memory.knobs.push_back({key, fill, fill->GetComponent<RadialSlider>()});
+    hint.legends.push_back(&p.scene.FindAs<Label>(fill->Name() + "Legend"));
+    hint.wells.push_back(&p.scene.FindAs<Image>(fill->Name() + "Well"));
+  }
 
   // ---- power ----
   const Vec2 pc{kPowerX, kPowerY};

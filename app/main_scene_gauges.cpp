@@ -104,6 +104,9 @@ void BuildMic(Element& strip, Mic& mic) {
   AddCircle(faces.on, "micLive", {kMicW - 14, kStripH - 30}, 6, kLampRed);
   mic.micOff = &faces.off;
   mic.micStart = &faces.on;
+  // Without a capture device the key says so, in its own place and size; a press tries
+  // again.
+  mic.micNoDevice = &AddFaultFace(strip, "micNoDevice", "NO MIC", key, 22, faces.off.onClick);
   mic.mic = &strip.AddChild<AudioSource>("mic");
   mic.mic->loop = true;
   mic.mic->SetVolume(1);
@@ -124,6 +127,9 @@ void BuildGauges(MainSceneParts& p) {
   Mic& mic = strip.AddComponent<Mic>();
   BuildMic(strip, mic);
   BuildRecKey(p, strip, kRecKey, *mic.mic);
+  // Mirrored on the other side of the power light: the recording's time and input level.
+  AddRecordingMeter(p, strip,
+                    {2 * kPowerX - kRecKey.x - kRecKey.w, kRecKey.y, kRecKey.w, kRecKey.h});
 }
 
 }  // namespace keldrim

@@ -1,11 +1,13 @@
 // The information panel and the more menu.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
 #include "platform/elements/button.h"
+#include "platform/elements/scroll_bar.h"
 #include "screens/url_opener.h"
 
 namespace keldrim {
@@ -15,7 +17,7 @@ using namespace skin;
 namespace {
 
 constexpr const char* kInfo =
-    "KELDRIM ITC turns your phone into an instrumental trans-communication receiver: it "
+    "KELDRIM ITC turns this device into an instrumental trans-communication receiver: it "
     "scans, and now and then a word comes through on the display.\n"
     "\n"
     "1.  Name a session in the panel under the screen and press SET (X goes on without a "
@@ -23,7 +25,8 @@ constexpr const char* kInfo =
     "2.  If you like, press LOCATION and enter where you are.\n"
     "3.  Press POWER. The receiver warms up, then scans while the lamps blink.\n"
     "4.  Watch the display: the newest word is on the top line. Each word is also spoken.\n"
-    "5.  Press HISTORY to read every session, word and time. CLEAR empties the log.\n"
+    "5.  Press HISTORY to read every session, word and time. CLEAR asks before it empties "
+    "the history.\n"
     "\n"
     "Knobs (press on a knob and move round its centre)\n"
     "SENS  the longest wait of a scan, from none up to 99 seconds\n"
@@ -31,13 +34,51 @@ constexpr const char* kInfo =
     "ECHO  how much echo the voice carries\n"
     "\n"
     "MIC plays the microphone live; press it again to stop.\n"
-    "VOICE switches the speech on or off. The log is saved each time the receiver is "
-    "switched off, when it is cleared and when the app is closed, and shown again at the "
-    "next start.\n"
+    "REC, beside the power light, records the microphone while the receiver is on: one WAV "
+    "file per power-on in the recordings folder, each shown word marked in it. While it "
+    "records, the readout on the other side of the power light shows the time recorded "
+    "and the input level. Without a microphone MIC and REC say NO MIC.\n"
+    "VOICE switches the speech on or off. The online voice sends each word shown to the "
+    "speech host over the internet and plays the answer; the device voice makes the speech "
+    "here and sends nothing. With VOICE off nothing is sent.\n"
+    "The history is saved each time the receiver is switched off, when it is cleared and "
+    "when the app is closed, and shown again at the next start.\n"
     "\n"
-    "MORE: VOICE speaks the words online or on this device (no network needed); NIGHT "
-    "draws the panel in dim red. Both are kept for the next start. HELP PAGE opens the "
-    "app's help in the system browser.";
+    "MORE: VOICE chooses the online or the device voice; NIGHT draws the panel in dim red. "
+    "Both are kept for the next start. ARCHIVE lists every on-period with its words and "
+    "exports them as CSV, JSON or text into the documents folder. LAST RECORDING shows the "
+    "newest recording with its words; press a word to play from there. HELP PAGE opens the "
+    "app's help in the system browser.\n"
+    "\n"
+    "Files: the history, the archive and the log (keldrim-itc.log) are kept in the app's "
+    "data folder, the recordings in its recordings folder; the help page says where.";
+
+// The guide broken into lines of at most `columns` characters at spaces, so that the
+// label scrolls it line by line and no line runs past the panel's edge.
+std::string BreakLines(std::string_view text, std::size_t columns) {
+  std::string out;
+  std::size_t lineStart = 0;  // in `out`
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find_first_of(" \n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(pos, end - pos);
+    const std::size_t used = out.size() - lineStart;
+    if (used > 0 && used + 1 + word.size() > columns) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (used > 0) {
+      out += ' ';
+    }
+    out += word;
+    if (end < text.size() && text[end] == '\n') {
+      out += '\n';
+      lineStart = out.size();
+    }
+    pos = end + 1;
+  }
+  return out;
+}
 
 // A key that opens the link address in the system browser.
 void AddLinkKey(Element& parent, const std::string& name, Box box, const std::string& url) {
@@ -70,8 +111,18 @@ void BuildInfoPanel(MainSceneParts& p) {
   info.Hide();
   p.menu.infoMenu = &info;
   AddCloseKey(info, "infoClose", box.w, box.h).onClick = [m] { m->ClickedInfo(); };
-  AddText(info, "infoText", kInfo, {44, 150, box.w - 88, box.h - 270}, PanelText(31, kPanelText))
-      .SetWrap(true);
+  // The guide is longer than the panel: it scrolls with the wheel, its bar and Page
+  // Up/Down, and the bar shows how much lies beyond.
+  auto& bar = info.AddChild<ScrollBar>("infoScrollBar");
+  bar.SetRect(box.w - 70, 150, 26, box.h - 270);
+  bar.SetColors(Color::Rgb(28, 30, 34), Color::Rgb(130, 136, 146));
+  bar.raycastTarget = true;
+  Label& text = AddText(info, "infoText", BreakLines(kInfo, 44),
+                        {44, 150, box.w - 134, box.h - 270}, PanelText(31, kPanelText));
+  text.BindScrollBar(&bar);
+  bar.SetValue(1);            // the guide opens at its start
+  text.raycastTarget = true;  // takes the wheel
+  p.menu.infoText = &text;
   AddLinkKey(info, "infoLink", {box.w / 2 - 160, 36, 320, 88}, p.settings.linkUrl);
 }
 

@@ -16,13 +16,9 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
   KeyFaces faces = AddKeyFaces(strip, "recOff", "recOn", "REC", key, 22, [r] { r->ClickedRec(); });
   Button& offKey = faces.off;
   Button& onKey = faces.on;
-  // Refused for want of a capture device: "NO MIC" above the key until REC starts.
-  TextStyle mark;
-  mark.size = 15;
-  mark.face = FontFace::SansBold;
-  mark.color = kLampRed;
-  Label& noDevice = AddText(offKey, "recNoDevice", "NO MIC", {0, key.h + 2, key.w, 18}, mark);
-  noDevice.Hide();
+  // Refused for want of a capture device: "NO MIC" in the key's place until REC starts.
+  Button& noDevice =
+      AddFaultFace(strip, "recNoDevice", "NO MIC", key, 18, [r] { r->ClickedRec(); });
   // Armed: a ring; writing: the ring filled.
   AddRing(onKey, "recArmed", {key.w - 14, key.h - 14}, 6, 2, kLampRed);
   Image& live = AddCircle(onKey, "recLive", {key.w - 14, key.h - 14}, 6, kLampRed);
@@ -35,9 +31,9 @@ void BuildRecKey(MainSceneParts& p, Element& strip, Box key, AudioSource& monito
 
 void AddLastRecordingKey(MainSceneParts& p, Element& menu, Box box) {
   Element* device = &p.device;
-  Element* m = &menu;
+  MenuController1* m = &p.menu;
   AddKey(menu, "lastRecording", "LAST RECORDING", box, DialogKey()).onClick = [device, m] {
-    m->Hide();
+    m->HideMore();
     ShowLastRecording(*device);
   };
 }

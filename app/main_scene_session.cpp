@@ -21,12 +21,12 @@ constexpr std::size_t kMaxEntryBytes = 16384;
 TextInput& AddEntry(Element& panel, const std::string& name, const std::string& placeholder) {
   auto& input = panel.AddChild<TextInput>(name);
   input.SetRect(36, 160, kEntryPanel.w - 72, 100);
-  input.SetColor(Color::Rgb(226, 230, 236));
+  input.SetColor(kField);
   input.SetShape(Shape::RoundedRect, 14);
   input.SetOutline(kAccent, 3);
   input.raycastTarget = true;
-  input.SetPlaceholder(placeholder, Color::Rgb(120, 124, 132));
-  input.SetTextColor(Color::Rgb(16, 18, 22));
+  input.SetPlaceholder(placeholder, kFieldPlaceholder);
+  input.SetTextColor(kFieldText);
   input.SetFontSize(44);
   input.maxBytes = kMaxEntryBytes;
   return input;

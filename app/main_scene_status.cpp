@@ -2,15 +2,22 @@
 // (a scan sweep and the time since power-on), the speech link's fault mark, and the line
 // an empty history shows. Each is a component of its own that reads public fields and the
 // platform's link states; none of them writes the receiver.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "companions/recorder.h"
+#include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
 #include "platform/local/watched_web_client.h"
 #include "platform/runtime/component.h"
+#include "platform/runtime/runtime.h"
 #include "widgets/keyed_text.h"
 
 namespace keldrim {
@@ -67,16 +74,19 @@ class TopScreenLive final : public Component {
   float sweep_ = 0;
 };
 
-// A red mark by the voice key while the latest request to the speech host failed.
+// A red mark by the voice key while the latest request to the speech host failed or was
+// given up unanswered.
 class VoiceLinkMark final : public Component {
  public:
-  VoiceLinkMark(std::string host, Element& mark) : host_(std::move(host)), mark_(mark) {}
+  VoiceLinkMark(const ITCmod& itc, std::string host, Element& mark)
+      : itc_(itc), host_(std::move(host)), mark_(mark) {}
   void Tick() override {
     const WatchedWebClient* watch = Svc().webWatch;
-    mark_.SetShown(watch && watch->LastOutcome(host_) == LinkState::Failed);
+    mark_.SetShown(itc_.ttsTimedOut || (watch && watch->LastOutcome(host_) == LinkState::Failed));
   }
 
  private:
+  const ITCmod& itc_;
   std::string host_;
   Element& mark_;
 };
@@ -92,7 +102,87 @@ class EmptyHistoryHint final : public Component {
   Element& hint_;
 };
 
+// While REC records: the time since the recording began and the input level (the peak of
+// the last twentieth of a second, on a scale of 60 dB), in steps so that the readout is
+// not repainted every frame.
+class RecordingMeter final : public Component {
+ public:
+  RecordingMeter(const Recorder& recorder, Element& panel, Label& time, FillImage& level)
+      : recorder_(recorder), panel_(panel), time_(time), level_(level) {}
+
+  void Tick() override {
+    const bool on = recorder_.Recording();
+    if (on && !wasOn_) began_ = GetRuntime().Time().realTime;
+    wasOn_ = on;
+    panel_.SetShown(on);
+    if (!on) return;
+    const int whole = static_cast<int>(GetRuntime().Time().realTime - began_);
+    timeText_.Show(time_, whole, [whole] { return RecordedTime(whole); });
+    const std::shared_ptr<const CaptureRing> ring = recorder_.RecordedRing();
+    const float level = ring ? InputLevel(*ring) : 0;
+    const float stepped = std::round(level * kLevelSteps) / kLevelSteps;
+    if (stepped != level_.Fill()) level_.SetFill(stepped);
+  }
+
+ private:
+  static constexpr float kLevelSteps = 20;
+  const Recorder& recorder_;
+  Element& panel_;
+  Label& time_;
+  FillImage& level_;
+  bool wasOn_ = false;
+  double began_ = 0;
+  KeyedText<int> timeText_;
+};
+
 }  // namespace
+
+std::string RecordedTime(int seconds) {
+  seconds = std::max(seconds, 0);
+  char text[32];
+  if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600 % 1000, seconds / 60 % 60,
+                  seconds % 60);
+  return text;
+}
+
+float InputLevel(const CaptureRing& ring) {
+  constexpr std::size_t kFrames = 2205;  // 50 ms at 44100 Hz
+  const std::uint64_t written = ring.Written();
+  const std::uint64_t from = std::max(ring.Held(), written > kFrames ? written - kFrames : 0);
+  if (written <= from) return 0;
+  std::vector<float> samples(static_cast<std::size_t>(written - from));
+  ring.CopyOut(from, samples.data(), samples.size());
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::isfinite(v) ? std::fabs(v) : 0.0f);
+  if (peak <= 0) return 0;
+  const float db = 20 * std::log10(std::min(peak, 1.0f));
+  return std::clamp(1 + db / 60, 0.0f, 1.0f);
+}
+
+void AddRecordingMeter(MainSceneParts& p, Element& strip, Box box) {
+  Recorder* recorder = strip.GetComponent<Recorder>();
+  if (!recorder) return;
+  auto& panel = AddBox(strip, "recMeter", box, kLcd, 8);
+  panel.SetOutline(kLcdEdge, 2);
+  panel.Hide();
+  TextStyle time;
+  time.size = 24;
+  time.color = kLcdBright;
+  time.face = FontFace::Segment;
+  auto& text = AddText(panel, "recTime", "00:00", {4, 14, box.w - 8, 30}, time);
+  AddBox(panel, "recLevelTrack", {8, 6, box.w - 16, 8}, kLcdGhost, 3);
+  auto& level = panel.AddChild<FillImage>("recLevel");
+  level.SetRect(8, 6, box.w - 16, 8);
+  level.SetColor(kLcdBright);
+  level.SetShape(Shape::RoundedRect, 3);
+  level.SetFillMethod(FillMethod::Horizontal);
+  level.SetFill(0);
+  auto& holder = p.scene.Root().AddChild<Element>("RecordingMeter");
+  holder.AddComponent<RecordingMeter>(*recorder, panel, text, level);
+}
 
 void BuildLiveParts(MainSceneParts& p) {
   Element& root = p.scene.Root();
@@ -127,7 +217,7 @@ void BuildLiveParts(MainSceneParts& p) {
   mark.SetOutline(Color::Rgb(40, 10, 8), 2);
   mark.Hide();
   auto& markHolder = root.AddChild<Element>("VoiceLinkMark");
-  markHolder.AddComponent<VoiceLinkMark>(p.settings.ttsHost, mark);
+  markHolder.AddComponent<VoiceLinkMark>(itc, p.settings.ttsHost, mark);
 }
 
 void AddEmptyHistoryHint(MainSceneParts& p, Label& history) {

@@ -60,12 +60,29 @@ bool CloseTopmostPanel(MenuController1& m, ITCmod& c) {
   return false;
 }
 
+namespace {
+
+// A page keeps one line of the last page in view; `pages` counts towards the start.
+void Page(Label& text, int pages) {
+  const float lines = std::max(1.0f, static_cast<float>(text.VisibleLines()) - 1);
+  text.ScrollLines(-static_cast<float>(pages) * lines);
+}
+
+}  // namespace
+
 bool PageHistory(MenuController1& m, ITCmod& c, int pages) {
   if (!m.historyUp || !m.historyMenu->IsShown()) return false;
-  // A page keeps one line of the last page in view; `pages` counts towards the start.
-  const float lines = std::max(1.0f, static_cast<float>(c.historyText->VisibleLines()) - 1);
-  c.historyText->ScrollLines(-static_cast<float>(pages) * lines);
+  Page(*c.historyText, pages);
   return true;
+}
+
+bool PageOpenPanel(MenuController1& m, ITCmod& c, int pages) {
+  // The information panel lies over the history.
+  if (m.infoUp && m.infoMenu->IsShown() && m.infoText) {
+    Page(*m.infoText, pages);
+    return true;
+  }
+  return PageHistory(m, c, pages);
 }
 
 bool PanelKey(MenuController1& m, ITCmod& c, Element::Key key) {
@@ -73,9 +90,9 @@ bool PanelKey(MenuController1& m, ITCmod& c, Element::Key key) {
     case Element::Key::Escape:
       return CloseTopmostPanel(m, c);
     case Element::Key::PageUp:
-      return PageHistory(m, c, 1);
+      return PageOpenPanel(m, c, 1);
     case Element::Key::PageDown:
-      return PageHistory(m, c, -1);
+      return PageOpenPanel(m, c, -1);
     default:
       return false;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The overlay panels in the order they stack, and how they close, whichever way the user
 // closes them: the close keys, the panel toggles and the keyboard (Escape closes the topmost
-// panel, Page Up/Down scroll the history while it is open).
+// panel, Page Up/Down scroll the guide or the history while one is open).
 #include <span>
 
 #include "app/main_scene_parts.h"
@@ -35,6 +35,8 @@ void ToggleHistory(MenuController1& m, ITCmod& c);
 bool CloseTopmostPanel(MenuController1& m, ITCmod& c);
 // Scrolls the history by `pages` screens (positive: back in time) while it is shown.
 bool PageHistory(MenuController1& m, ITCmod& c, int pages);
+// Scrolls the topmost open panel that scrolls (the guide, else the history).
+bool PageOpenPanel(MenuController1& m, ITCmod& c, int pages);
 
 // The main scene's handler for keys no field took.
 bool PanelKey(MenuController1& m, ITCmod& c, Element::Key key);

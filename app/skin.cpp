@@ -124,6 +124,17 @@ KeyFaces AddKeyFaces(Element& parent, const std::string& offName, const std::str
   return {offKey, onKey};
 }
 
+Button& AddFaultFace(Element& parent, std::string name, std::string legend, Box box, float fontSize,
+                     const std::function<void()>& onClick) {
+  KeyStyle style = DangerKey();
+  style.fontSize = fontSize;
+  style.radius = Key().radius;
+  Button& face = AddKey(parent, std::move(name), std::move(legend), box, style);
+  face.onClick = onClick;
+  face.Hide();
+  return face;
+}
+
 Image& AddLamp(Element& parent, std::string name, Vec2 centre, float radius, Color lit) {
   // Socket: a dark bezel ring around unlit glass of the lamp's own tint.
   auto& socket = AddCircle(parent, name + "Socket", centre, radius + 9, Color::Rgb(14, 15, 17));

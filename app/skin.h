@@ -27,9 +27,9 @@ inline constexpr Color kLcdGlare = Color::Rgb(190, 255, 210, 0.035f);
 inline constexpr Color kLcdGhost = Color::Rgb(22, 46, 29);
 inline constexpr Color kLcdBright = Color::Rgb(130, 255, 160);
 inline constexpr Color kLcdMid = Color::Rgb(84, 190, 110);
-inline constexpr Color kLcdDim = Color::Rgb(52, 122, 72);
+inline constexpr Color kLcdDim = Color::Rgb(60, 140, 84);
 inline constexpr Color kLegend = Color::Rgb(156, 162, 172);
-inline constexpr Color kLegendDim = Color::Rgb(104, 110, 120);
+inline constexpr Color kLegendDim = Color::Rgb(138, 144, 154);
 inline constexpr Color kKey = Color::Rgb(58, 62, 70);
 inline constexpr Color kKeyEdge = Color::Rgb(92, 98, 108);
 inline constexpr Color kKeyText = Color::Rgb(214, 218, 224);
@@ -44,8 +44,14 @@ inline constexpr Color kPlate = Color::Rgb(78, 83, 92);
 inline constexpr Color kPlateEdge = Color::Rgb(126, 132, 142);
 inline constexpr Color kScrew = Color::Rgb(112, 118, 128);
 inline constexpr Color kScrewSlot = Color::Rgb(34, 36, 40);
-inline constexpr Color kDanger = Color::Rgb(120, 34, 30);
+// Dark enough to stay a surface on the night panel, where its legend must read.
+inline constexpr Color kDanger = Color::Rgb(84, 24, 22);
 inline constexpr Color kDangerEdge = Color::Rgb(230, 90, 76);
+// Text entry fields: light text in a dark well, as the screens read, so that neither the
+// day nor the night panel shows a glaring block.
+inline constexpr Color kField = Color::Rgb(24, 26, 31);
+inline constexpr Color kFieldText = Color::Rgb(236, 238, 242);
+inline constexpr Color kFieldPlaceholder = Color::Rgb(134, 140, 150);
 
 // Lamp colours when lit.
 inline constexpr Color kLampBlack = Color::Rgb(92, 98, 112);
@@ -117,6 +123,12 @@ struct LedPair {
 };
 LedPair AddLedPair(Element& parent, std::string onName, std::string offName, Vec2 centre,
                    float radius, Color lit);
+
+// A key face that says what is wrong in the key's own place ("NO MIC"), in the key's own
+// legend size on the danger face, so it reads like a key; hidden until shown. A press on it
+// calls `onClick` (a retry).
+Button& AddFaultFace(Element& parent, std::string name, std::string legend, Box box, float fontSize,
+                     const std::function<void()>& onClick);
 
 // A screw head with a slot.
 void AddScrew(Element& parent, std::string name, Vec2 centre, float radius, float angle);

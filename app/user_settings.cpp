@@ -1,9 +1,14 @@
 #include "app/user_settings.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/cli.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {
@@ -11,6 +16,7 @@ namespace {
 constexpr const char* kVoice = "speech.voice";
 constexpr const char* kNight = "display.night";
 constexpr const char* kWindow = "window.size";
+constexpr const char* kKnobs = "knobs.";
 
 std::optional<bool> ParseSwitch(const std::string& v) {
   if (v == "on" || v == "true" || v == "yes" || v == "1") return true;
@@ -79,6 +85,30 @@ void UserSettings::NoteWindowSize(int width, int height) {
   if (width <= 0 || height <= 0 || (width == startWidth_ && height == startHeight_)) return;
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (CheckWindowSize(size, nullptr, nullptr).empty()) Save(kWindow, size);
+}
+
+std::optional<float> UserSettings::Knob(std::string_view name) const {
+  const std::string key = kKnobs + std::string(name);
+  auto it = saved_.find(key);
+  if (it == saved_.end()) return std::nullopt;
+  const std::string& text = it->second;
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+      value < 0 || value > 1) {
+    Log::Warning(key + " '" + text + "' is not a number from 0 to 1; the knob starts as built");
+    return std::nullopt;
+  }
+  return value;
+}
+
+void UserSettings::SetKnob(std::string_view name, float value) {
+  if (!std::isfinite(value)) return;
+  // The shortest text that reads back as the same float: a knob comes back exactly.
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, std::clamp(value, 0.0f, 1.0f));
+  if (error != std::errc()) return;
+  Save((kKnobs + std::string(name)).c_str(), std::string(text, end));
 }
 
 void UserSettings::Save(const char* key, const std::string& value) {

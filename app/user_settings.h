@@ -4,8 +4,12 @@
 //   [speech]  voice = online | device
 //   [display] night = on | off
 //   [window]  size = WIDTHxHEIGHT
+//   [knobs]   sensitivity = 0.3, volume = ..., echo = ...  (each knob's setting, 0..1)
 // Flags given on the command line win over the file for that run and are not saved.
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/settings.h"
 #include "platform/services/preferences.h"
@@ -32,6 +36,10 @@ class UserSettings final : public Preferences {
   void SetNight(bool night) override;
   // The window's size at exit: kept when the user changed it during the run.
   void NoteWindowSize(int width, int height);
+  // A knob's value from the file; none when absent or not a number in 0..1 (then the
+  // knob starts where the panel puts it, and the line is logged).
+  std::optional<float> Knob(std::string_view name) const override;
+  void SetKnob(std::string_view name, float value) override;
 
  private:
   void Save(const char* key, const std::string& value);

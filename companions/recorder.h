@@ -49,6 +49,8 @@ class Recorder : public Component {
   bool Recording() const { return pump_ != nullptr; }
   bool Completing() const { return !closing_.empty(); }  // files still being completed
   std::size_t Markers() const { return markers_; }
+  // The capture being recorded while Recording(); for the panel's input level.
+  std::shared_ptr<const CaptureRing> RecordedRing() const { return ring_; }
 
  private:
   void Begin();

@@ -196,6 +196,10 @@ void ITCmod::CompletePowerOff() {
   blackL->Show();
   sessionTextscreen->SetText("KELDRIM\nITC");
   versionText->Show();
+  // The plates cover the screens again as at the first idle screen; the next power-on
+  // opens them.
+  for (AnimationPlayer* plate : {Iplate, Hplate, Splate}) plate->SetTrigger("Close");
+  justStarted = true;
 }
 
 }  // namespace keldrim

@@ -124,6 +124,12 @@ class ITCmod : public Component {
 
   // Build setting: host of the text-to-speech endpoint ("host" or "host:port").
   std::string ttsHost;
+  // How long a word waits for its speech, in real seconds; a request still unanswered
+  // then is given up, and the word goes unspoken.
+  double ttsTimeoutSeconds = 8;
+  // The latest speech request was given up for want of an answer; cleared when a later
+  // one completes (the web client then knows how the link did).
+  bool ttsTimedOut = false;
 
   // Device controller (device_controller.cpp)
   void OnSceneStart() override;

@@ -1,9 +1,13 @@
 // Speech: each shown word fetched from the text-to-speech endpoint and played once.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/itc_mod.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
 #include "platform/runtime/web_wait.h"
 #include "platform/services/log.h"
@@ -35,6 +39,26 @@ std::size_t WhitespaceAt(const std::string& s, std::size_t pos) {
   if (c == 0xE2 && byte(pos + 1) == 0x81 && byte(pos + 2) == 0x9F) return 3;  // U+205F
   if (c == 0xE3 && byte(pos + 1) == 0x80 && byte(pos + 2) == 0x80) return 3;  // U+3000
   return 0;
+}
+
+// A speech request's wait: as WebDone, or at `deadline` (real seconds) if it comes first.
+class WebDoneBy final : public WaitCondition {
+ public:
+  WebDoneBy(std::shared_ptr<WebRequest> request, double deadline)
+      : done_(std::move(request)), deadline_(deadline) {}
+  bool Ended(const FrameTime& now) const override {
+    return done_.Ended(now) || now.realTime >= deadline_;
+  }
+
+ private:
+  WebDone done_;
+  double deadline_;
+};
+
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 }  // namespace
@@ -72,7 +96,8 @@ std::string TtsUrl(const std::string& host, const std::string& encodedWord) {
 
 Sequence ITCmod::GetTTS() {
   if (!ttsEnabled) co_return;
-  result = EncodeTtsWord(currentWord);
+  const std::string word = currentWord;
+  result = EncodeTtsWord(word);
   Log::Info(result);
   url = TtsUrl(ttsHost, result);
   std::shared_ptr<WebRequest> request = Svc().web->Get(url);
@@ -80,7 +105,17 @@ Sequence ITCmod::GetTTS() {
     Log::Warning("ITCmod: the web client started no request for " + url + "; no speech");
     co_return;
   }
-  co_await WaitWeb(request);
+  // A host that takes the request and never answers would hold the word for as long as
+  // the transport allows; the word is of no use spoken that late.
+  co_await WaitFor(
+      std::make_shared<WebDoneBy>(request, GetRuntime().Time().realTime + ttsTimeoutSeconds));
+  if (!request->IsDone()) {
+    ttsTimedOut = true;
+    Log::Warning("speech: no answer from " + ttsHost + " within " +
+                 FormatSeconds(ttsTimeoutSeconds) + " s; \"" + word + "\" is not spoken");
+    co_return;  // dropping the request ends its transfer
+  }
+  ttsTimedOut = false;
 
   AudioDecoder* decoder = Svc().decoder;
   if (!decoder) {

@@ -5,11 +5,10 @@
 namespace keldrim {
 
 void MenuController1::ClickedMore() {
-  if (isMore) {
-    isMore = false;
-    moreMenu->Hide();
-    moreBtnON->Hide();
-    moreBtn->Show();
+  // A menu hidden some other way (a key in it that opens a view over it) is closed as far
+  // as the key goes: the press opens it again.
+  if (isMore && moreMenu->IsShownSelf()) {
+    HideMore();
   } else {
     Log::Info("Clicked 1");
     isMore = true;
@@ -49,6 +48,13 @@ void MenuController1::ClickedInfo() {
     infoBtn->Hide();
     infoBtnOn->Show();
   }
+}
+
+void MenuController1::HideMore() {
+  isMore = false;
+  moreMenu->Hide();
+  moreBtnON->Hide();
+  moreBtn->Show();
 }
 
 void MenuController1::HideHistory() {

@@ -1,5 +1,6 @@
 #include "widgets/circle_slider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/runtime/runtime.h"
@@ -11,6 +12,14 @@ void CircleSlider::Tick() {
   float v = fill->Fill() * 100.0f;
   valText_.Show(*valTxt, static_cast<float>(RoundHalfToEven(v)), Svc().culture);
   handle->SetWorldEuler(0, 0, fill->Fill() * -360.0f);
+}
+
+bool CircleSlider::Turn(float notches) {
+  if (!std::isfinite(notches)) return false;
+  // Whole units of the readout, so that notches add up exactly.
+  const float units = std::round(fill->Fill() * 100.0f + notches * kStep * 100.0f);
+  fill->SetFill(std::clamp(units, 0.0f, 100.0f) / 100.0f);
+  return true;
 }
 
 void CircleSlider::OnHandleDrag() {

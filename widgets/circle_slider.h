@@ -3,7 +3,8 @@
 // of `fill`, growing clockwise from 3 o'clock; every frame the handle is turned and `valTxt`
 // shows the value 0..100, both derived from that fill amount. The handle's world position is
 // compared with the pointer's screen position as they stand, so the dial sits on a canvas
-// drawn as a screen overlay.
+// drawn as a screen overlay. A wheel notch up turns the dial one step clockwise, down one
+// step back, within the turn.
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
@@ -21,6 +22,9 @@ class CircleSlider : public Component {
   void Tick() override;
   // The scene calls this for each drag movement on the handle.
   void OnHandleDrag();
+  // Turns the dial by `notches` steps (a wheel's movement, up positive).
+  bool Turn(float notches);
+  static constexpr float kStep = 0.05f;  // five on the readout a notch
 
   float angle = 0;  // the pointer's angle round the handle at the last drag, (0, 360]
 

@@ -17,8 +17,10 @@ void Mic::ClickedMic() {
     if (devices.empty()) {
       Log::Warning("microphone: no capture device; the monitor is off");
       ShowOff();
+      if (micNoDevice) micNoDevice->Show();
       return;
     }
+    if (micNoDevice) micNoDevice->Hide();
     ClipPtr clip = microphone.Start(devices.front(), true, kClipSeconds, kFrequency);
     if (!clip) {
       Log::Warning("microphone: \"" + devices.front() + "\" did not start; the monitor is off");
@@ -48,6 +50,7 @@ void Mic::Tick() {
                "the monitor is off");
   Svc().microphone->End(device_);
   ShowOff();
+  if (micNoDevice) micNoDevice->Show();
 }
 
 void Mic::ShowOff() {

@@ -23,6 +23,8 @@ class Mic : public Component {
   bool micOn = false;
   Element* micOff = nullptr;
   Element* micStart = nullptr;
+  // Shown over the key while there is no capture device to monitor (optional).
+  Element* micNoDevice = nullptr;
 
  private:
   void ShowOff();

@@ -160,6 +160,7 @@ void BM_MicLatencyThroughDiskDrivers(benchmark::State& state) {
   unsetenv("SDL_DISKAUDIODELAY");
   double sum = 0, worst = 0;
   int samples = 0;
+  std::size_t granted = SdlAudioDevice::kBufferFrames;
   for (auto _ : state) {
     AudioMixerCore mixer;
     SdlAudioDevice device(mixer);
@@ -167,6 +168,7 @@ void BM_MicLatencyThroughDiskDrivers(benchmark::State& state) {
       state.SkipWithError("the disk driver did not open");
       break;
     }
+    granted = static_cast<std::size_t>(device.BufferFrames());
     SdlMicrophone microphone;
     SourceId source = mixer.CreateSource();
     ClipPtr clip = microphone.Start(microphone.Devices().front(), true, 1, AudioClip::kRate);
@@ -176,7 +178,7 @@ void BM_MicLatencyThroughDiskDrivers(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(7));
       const double frames =
           static_cast<double>(CaptureRing::kCaptureBlockFrames + clip->live->LastDistance() +
-                              CaptureRing::kOutputBlockFrames);
+                              static_cast<std::size_t>(device.BufferFrames()));
       sum += frames;
       worst = std::max(worst, frames);
       ++samples;
@@ -189,8 +191,10 @@ void BM_MicLatencyThroughDiskDrivers(benchmark::State& state) {
     state.counters["measured_mean_ms"] = 1000 * sum / samples / AudioClip::kRate;
     state.counters["measured_max_ms"] = 1000 * worst / AudioClip::kRate;
   }
-  state.counters["buffered_ms"] = 1000.0 * CaptureRing::kNominalLatencyFrames / AudioClip::kRate;
-  state.counters["buffered_max_ms"] = 1000.0 * CaptureRing::kMaxLatencyFrames / AudioClip::kRate;
+  state.counters["buffered_ms"] =
+      1000.0 * static_cast<double>(CaptureRing::NominalLatencyFrames(granted)) / AudioClip::kRate;
+  state.counters["buffered_max_ms"] =
+      1000.0 * static_cast<double>(CaptureRing::MaxLatencyFrames(granted)) / AudioClip::kRate;
   fs::remove_all(dir);
 }
 BENCHMARK(BM_MicLatencyThroughDiskDrivers)

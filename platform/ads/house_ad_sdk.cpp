@@ -43,7 +43,13 @@ struct HouseAdSdk::Core {
   std::size_t nextInterstitial = 0, nextBanner = 0;
   double now = 0;
   std::optional<AdCard> showing;
-  std::optional<double> shownAt;  // stamped at the first pump after the show
+  std::optional<double> shownAt;      // stamped at the first pump after the show
+  std::vector<std::string> appLinks;  // opened ads' links, not yet taken
+
+  void Open(const AdCard& card, const char* format) {
+    Log::Info(std::string("ads: ") + format + " opened (" + card.id + ")");
+    if (!card.appLink.empty()) appLinks.push_back(card.appLink);
+  }
 
   void StartLoad(Slot& slot) {
     if (!initialized) {
@@ -209,6 +215,23 @@ bool HouseAdSdk::CloseInterstitial() {
   Log::Info("ads: interstitial closed");
   return true;
 }
+
+void HouseAdSdk::OpenBanner(AdPosition position) {
+  std::shared_ptr<Slot> s = core_->banners[PositionIndex(position)].lock();
+  if (s && s->state == State::Loaded && !s->hidden && !s->replaced && !s->released)
+    core_->Open(s->card, "banner");
+}
+
+void HouseAdSdk::OpenInterstitial() {
+  Core& c = *core_;
+  if (!c.showing) return;
+  const AdCard card = *c.showing;
+  c.showing.reset();
+  c.shownAt.reset();
+  c.Open(card, "interstitial");
+}
+
+std::vector<std::string> HouseAdSdk::TakeAppLinks() { return std::exchange(core_->appLinks, {}); }
 
 std::size_t HouseAdSdk::HeldObjects() const { return core_->slots.size(); }
 

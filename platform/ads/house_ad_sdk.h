@@ -3,7 +3,9 @@
 // few frames after they were asked for (pumped by the runtime once a frame) or fail (the
 // SDK not initialised, an empty unit ID, nothing in the inventory); a shown interstitial
 // stays on screen until the user closes it, which its close key allows after a short
-// countdown. The window backend draws what ShownBanners() and ShownCard() report.
+// countdown, or opens it through its call to action. An opened ad leads into the app: its
+// card's link waits in TakeAppLinks(). The window backend draws what ShownBanners() and ShownCard()
+// report.
 //
 // Handles may outlive the SDK and the SDK its handles: they share its state. A handle the
 // app lets go is freed at the next pump; a banner view replaced by a newer one at the
@@ -36,10 +38,13 @@ class HouseAdSdk final : public AdSdk, public AdDisplay {
   std::unique_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
                                            AdPosition position) override;
   void Pump(double realTime) override;
+  std::vector<std::string> TakeAppLinks() override;
 
   std::vector<ShownBanner> ShownBanners() const override;
   bool ShownCard(ShownInterstitial& out) const override;
   bool CloseInterstitial() override;
+  void OpenBanner(AdPosition position) override;
+  void OpenInterstitial() override;
 
   // Interstitials and banner views the SDK still holds (for checks of freeing).
   std::size_t HeldObjects() const;

@@ -11,20 +11,21 @@ HouseInventory BundledHouseAds() {
       {"help", "New to the receiver?",
        "The help page explains every key and knob, where your history is kept and what "
        "leaves your device. It works offline.",
-       "MORE > HELP PAGE", amber},
+       "MORE > HELP PAGE", amber, "help"},
       {"history", "Every word, kept",
        "HISTORY shows each session with its words, dates and times. The log is saved at "
        "every switch-off and comes back at the next start.",
-       "PRESS HISTORY", teal},
+       "PRESS HISTORY", teal, "history"},
       {"knobs", "Tune the scan",
        "Drag SENS for longer or shorter waits, VOL for the voice's loudness and ECHO for "
        "the room it speaks in.",
-       "DRAG A KNOB", violet},
+       "DRAG A KNOB", violet, "knobs"},
   };
   inv.banners = {
-      {"help-banner", "KELDRIM ITC help", "Every key and knob explained", "HELP", amber},
-      {"history-banner", "Your sessions, saved", "Open HISTORY to read them", "HISTORY", teal},
-      {"knobs-banner", "Tune the scan", "SENS, VOL and ECHO", "KNOBS", violet},
+      {"help-banner", "KELDRIM ITC help", "Every key and knob explained", "HELP", amber, "help"},
+      {"history-banner", "Your sessions, saved", "Open HISTORY to read them", "HISTORY", teal,
+       "history"},
+      {"knobs-banner", "Tune the scan", "SENS, VOL and ECHO", "KNOBS", violet, "knobs"},
   };
   return inv;
 }

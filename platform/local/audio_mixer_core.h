@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/services/audio.h"
+#include "platform/services/capture_ring.h"
 
 namespace keldrim {
 
@@ -54,8 +55,9 @@ class AudioMixerCore final : public AudioOutput {
   // stands still while nothing sounds and the line holds only silence.
   std::size_t EchoFramesRun() const;
   // True while nothing could be heard: no voice sounding or waiting to start in any source
-  // (muted ones included, since they still move on), no live clip, and the echo's delay
-  // line all silence. A device may stop pulling then; Render would only return zeros.
+  // (muted ones included, since they still move on), no live clip whose capture still runs,
+  // and the echo's delay line all silence. A device may stop pulling then; Render would only return
+  // zeros.
   bool Quiet() const;
 
  private:
@@ -64,7 +66,13 @@ class AudioMixerCore final : public AudioOutput {
     std::size_t position = 0;  // next frame to play
     float scale = 1;
     bool loop = false;
-    bool Finished() const { return !clip || (!clip->live && position >= clip->Frames()); }
+    // A live clip plays for as long as its capture runs; once that has ended it only ever
+    // gives silence, so it is finished as a clip that played to its end.
+    bool Finished() const {
+      if (!clip) return true;
+      if (clip->live) return clip->live->Ended();
+      return position >= clip->Frames();
+    }
   };
   struct Source {
     float volume = 1;

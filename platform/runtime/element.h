@@ -130,6 +130,9 @@ class Element {
   std::function<void(const PointerEvent&)> onPointerDown;
   std::function<void(const PointerEvent&)> onPointerUp;
   std::function<void(const PointerEvent&)> onDrag;
+  // Wheel movement over the element when its kind takes none and a press there would hit
+  // it (positive = up); false when not handled, and the wheel goes on to what lies under.
+  std::function<bool(float)> onWheel;
   // Built-in behaviour of the kind (buttons click, sliders drag); called by the runtime
   // before the bound handlers.
   virtual void PointerEnter(const PointerEvent& e);

@@ -136,9 +136,14 @@ void Runtime::Deliver(const InputEvent& in) {
       break;
     }
     case InputEvent::Wheel:
-      if (scene_)
-        TopmostWhere(scene_->Root(), in.position,
-                     [amount = in.amount](Element& e) { return e.Wheel(amount); });
+      if (scene_) {
+        // A bound handler takes the wheel only on the element a press would hit: a knob
+        // under a panel is not turned through it.
+        Element* hit = HitTest(in.position);
+        TopmostWhere(scene_->Root(), in.position, [amount = in.amount, hit](Element& e) {
+          return e.Wheel(amount) || (&e == hit && e.onWheel && e.onWheel(amount));
+        });
+      }
       break;
   }
 }

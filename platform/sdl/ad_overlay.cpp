@@ -55,6 +55,21 @@ SDL_Rect AdOverlay::CloseKeyRect(const CanvasView& view) {
   return CanvasRect(view, view.CanvasWidth() - 340, view.CanvasHeight() - 170, 300, 120);
 }
 
+SDL_Rect AdOverlay::ActionKeyRect(const CanvasView& view) {
+  return CanvasRect(view, 80 + 70, 300 + 80, view.CanvasWidth() - 160 - 140, 140);
+}
+
+void AdOverlay::Bands(const CanvasView& view, int& top, int& bottom) const {
+  top = bottom = 0;
+  for (const ShownBanner& b : banners_) {
+    const SDL_Rect r = BannerRect(view, b);
+    if (b.position == AdPosition::Top)
+      top = std::max(top, r.y + r.h);
+    else
+      bottom = std::max(bottom, view.OutputHeight() - r.y);
+  }
+}
+
 bool AdOverlay::Update(const CanvasView& view) {
   banners_.clear();
   hasCard_ = false;
@@ -240,7 +255,7 @@ void AdOverlay::DrawCard(const CanvasView& view) {
   y += Px(view, 50);
   Wrapped(c.body, FontFace::Sans, Px(view, 50), kMuted, card.x + pad, y, card.w - 2 * pad);
 
-  const SDL_Rect action = CanvasRect(view, 80 + 70, 300 + 80, cw - 160 - 140, 140);
+  const SDL_Rect action = ActionKeyRect(view);
   Fill(action, c.accent);
   const int actionPx = Px(view, 54);
   const int aw = fonts_.Measure(FontFace::SansBold, actionPx, c.action);
@@ -309,18 +324,29 @@ bool AdOverlay::Handle(const SDL_Event& e, SDL_Window* window, const CanvasView&
     if (!pointer && !typing) return false;
     if (pointer) CancelScenePress(runtime);
     Vec2 p;
-    if (escape || (up && where(p) && Hits(CloseKeyRect(view), p))) display_->CloseInterstitial();
+    const bool located = up && where(p);
+    if (escape || (located && Hits(CloseKeyRect(view), p)))
+      display_->CloseInterstitial();
+    else if (located && Hits(ActionKeyRect(view), p))
+      display_->OpenInterstitial();
     pressOnBanner_ = false;
     return true;
   }
   Vec2 p;
   if (down && where(p)) {
     for (const ShownBanner& b : display_->ShownBanners())
-      if (Hits(BannerRect(view, b), p)) return pressOnBanner_ = true;
+      if (Hits(BannerRect(view, b), p)) {
+        pressedBanner_ = b.position;
+        return pressOnBanner_ = true;
+      }
     return false;
   }
   if (up && pressOnBanner_) {
     pressOnBanner_ = false;
+    if (where(p))
+      for (const ShownBanner& b : display_->ShownBanners())
+        if (b.position == pressedBanner_ && Hits(BannerRect(view, b), p))
+          display_->OpenBanner(b.position);
     return true;
   }
   return false;

@@ -1,9 +1,11 @@
 #pragma once
 // Draws what an ad SDK has on screen above every scene element: an interstitial as a
 // full-window card whose close key works once its countdown has run out, and banners
-// at the top or bottom of the canvas, scaled with it. While an interstitial is shown it
-// takes the pointer and the typing (Escape is its close key); a press that starts on a
-// banner is the banner's too.
+// at the top or bottom of the canvas, scaled with it. The window keeps the banners'
+// bands free of the scene (Bands), so nothing of the panel is under one. While an
+// interstitial is shown it takes the pointer and the typing (Escape is its close key;
+// its call to action opens it); a press that starts on a banner is the banner's too, and
+// released on it opens the banner.
 //
 // Everything it draws is opaque, so drawing it again over itself gives the same pixels;
 // when what it shows changes, the caller must restore the frame under it first.
@@ -47,9 +49,14 @@ class AdOverlay {
   // True when the event was the ads' and must not reach the scene.
   bool Handle(const SDL_Event& event, SDL_Window* window, const CanvasView& view, Runtime& runtime);
 
+  // The output pixels from the top and from the bottom that the banners read at the last
+  // Update take, as edges of `view`'s canvas scaled to the whole output (0: none).
+  void Bands(const CanvasView& view, int& top, int& bottom) const;
+
   // Where the parts are drawn, in output pixels (for tests that click or look there).
   static SDL_Rect BannerRect(const CanvasView& view, const ShownBanner& banner);
   static SDL_Rect CloseKeyRect(const CanvasView& view);
+  static SDL_Rect ActionKeyRect(const CanvasView& view);
 
  private:
   // Each part (a banner, the card) is laid out and rendered into a texture of its own
@@ -96,6 +103,7 @@ class AdOverlay {
   std::string laidOut_;
   std::vector<Part> parts_;
   bool pressOnBanner_ = false;
+  AdPosition pressedBanner_ = AdPosition::Top;
 };
 
 }  // namespace keldrim

@@ -9,9 +9,12 @@ void CanvasView::Update(int windowW, int windowH, int outputW, int outputH) {
   outputH_ = std::max(outputH, 1);
   pixelsPerPointX_ = windowW > 0 ? static_cast<float>(outputW_) / windowW : 1;
   pixelsPerPointY_ = windowH > 0 ? static_cast<float>(outputH_) / windowH : 1;
-  scale_ = std::min(outputW_ / canvasW_, outputH_ / canvasH_);
+  // Each inset takes at most a quarter of the output: the canvas stays usable.
+  const int top = std::min(insetTop_, outputH_ / 4), bottom = std::min(insetBottom_, outputH_ / 4);
+  const float height = static_cast<float>(outputH_ - top - bottom);
+  scale_ = std::min(outputW_ / canvasW_, height / canvasH_);
   offsetX_ = (outputW_ - canvasW_ * scale_) / 2;
-  offsetY_ = (outputH_ - canvasH_ * scale_) / 2;
+  offsetY_ = static_cast<float>(top) + (height - canvasH_ * scale_) / 2;
 }
 
 Vec2 CanvasView::CanvasToPixel(Vec2 c) const {

@@ -14,6 +14,12 @@ class CanvasView {
 
   // Window size in points and renderer output size in pixels.
   void Update(int windowW, int windowH, int outputW, int outputH);
+  // Output pixels at the top and bottom kept free of the canvas (banners over the app
+  // take them); the canvas fits between them. Takes effect at the next Update.
+  void SetInsets(int top, int bottom) {
+    insetTop_ = top > 0 ? top : 0;
+    insetBottom_ = bottom > 0 ? bottom : 0;
+  }
 
   float Scale() const { return scale_; }  // output pixels per canvas unit
   float OffsetX() const { return offsetX_; }
@@ -35,6 +41,7 @@ class CanvasView {
   int outputW_ = 1, outputH_ = 1;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
+  int insetTop_ = 0, insetBottom_ = 0;
 };
 
 }  // namespace keldrim

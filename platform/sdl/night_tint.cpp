@@ -10,8 +10,15 @@
 namespace keldrim {
 namespace {
 
-// The brightest night red: dim enough to keep eyes used to the dark.
-constexpr double kPeakRed = 190;
+// Surfaces (the body, keys, panels, screens) lie below kSurfaceTop and stay dim, with
+// enough steps between them to keep their shapes; what is drawn to be read (legends,
+// text, lit segments and lamps) lies above kTextBottom and comes out near full red. Pure
+// red at full level is still dim light (a fifth of white's luminance), and the step
+// between the two keeps text at a contrast ratio of 4.5 or more on any surface.
+constexpr int kSurfaceTop = 92;
+constexpr int kTextBottom = 104;
+constexpr double kSurfaceRed = 36;  // at kSurfaceTop
+constexpr double kTextRed = 245;    // at kTextBottom
 
 // Mostly the strongest channel, a little of the luma: pure blue and green stay readable,
 // and parts that differ only in hue keep some difference.
@@ -22,8 +29,15 @@ int Brightness(int r, int g, int b) {
 }
 
 std::uint8_t RedFor(int brightness) {
-  // A little above 1: dark parts go darker still, so the panel stays dim around what is lit.
-  return static_cast<std::uint8_t>(std::lround(kPeakRed * std::pow(brightness / 255.0, 1.1)));
+  const double b = brightness;
+  double red;
+  if (b <= kSurfaceTop)
+    red = kSurfaceRed * b / kSurfaceTop;
+  else if (b < kTextBottom)
+    red = kSurfaceRed + (kTextRed - kSurfaceRed) * (b - kSurfaceTop) / (kTextBottom - kSurfaceTop);
+  else
+    red = kTextRed + (255 - kTextRed) * (b - kTextBottom) / (255 - kTextBottom);
+  return static_cast<std::uint8_t>(std::lround(red));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Text fields: the box, the text (or the placeholder) scrolled to keep its end in view,
+// Text fields: the box, the text (or the placeholder) scrolled to keep the caret in view,
 // and while focused the caret and any selection. A field that shows its text through a
-// label draws only the caret and selection, after the label's text and in its frame.
+// label draws only the caret and selection, after the label's text and in its frame, and
+// its placeholder while the text is empty.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,8 +26,7 @@ void RecordCaretAfterLabel(const TextInput& t, const Label& l, Color caretColor,
   float left = l.HAlignment() == HAlign::Left     ? 0
                : l.HAlignment() == HAlign::Center ? (lr.w - tw) / 2
                                                   : lr.w - tw;
-  float before =
-      out.text.TextWidth(l.Face(), l.FontSize(), std::string_view(t.Text()).substr(0, t.Caret()));
+  float before = out.text.CaretX(l.Face(), l.FontSize(), t.Text(), t.Caret());
   float x = left + std::min(before, tw);
   float ch = l.FontSize();
   Rasteriser& shapes = out.shapes;
@@ -56,7 +56,18 @@ void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out) {
   const RectTransform& r = t.Rect();
   float caretW = std::max(2 / shapes.View().Scale(), t.FontSize() * 0.06f);
   if (const Label* l = t.TextLabel()) {
-    if (t.Focused() && l->IsShown()) RecordCaretAfterLabel(t, *l, l->GetColor(), caretW, out);
+    if (!l->IsShown()) return;
+    if (t.Text().empty() && !t.Placeholder().empty()) {
+      const RectTransform& lr = l->Rect();
+      const float pw = text.TextWidth(l->Face(), l->FontSize(), t.Placeholder());
+      const float left = l->HAlignment() == HAlign::Left     ? 0
+                         : l->HAlignment() == HAlign::Center ? (lr.w - pw) / 2
+                                                             : lr.w - pw;
+      const float top = (lr.h + text.LineHeight(l->Face(), l->FontSize())) / 2;
+      text.DrawRun(t.Placeholder(), l->Face(), l->FontSize(), t.PlaceholderColor(),
+                   {std::max(0.0f, left), top}, FrameOf(*l), 0, lr.w);
+    }
+    if (t.Focused()) RecordCaretAfterLabel(t, *l, l->GetColor(), caretW, out);
     return;
   }
   float pad = t.FontSize() * 0.3f;
@@ -66,17 +77,19 @@ void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out) {
   Color color = empty ? t.PlaceholderColor() : t.TextColor();
   float th = text.LineHeight(FontFace::Sans, t.FontSize());
   float tw = text.TextWidth(FontFace::Sans, t.FontSize(), shown);
-  int crop = 0;
-  if (!empty && tw > inner)
-    crop = static_cast<int>(std::lround((tw - inner) * shapes.View().Scale()));
+  // Where the caret falls in the text; a text wider than the field scrolls just far
+  // enough that the caret stays in view (at its right edge), so Home shows the start and
+  // typing at the end shows the end.
+  float before = empty ? 0 : text.CaretX(FontFace::Sans, t.FontSize(), t.Text(), t.Caret());
+  before = std::min(before, tw);
+  float scroll = 0;
+  if (!empty && tw > inner) scroll = std::clamp(before + caretW - inner, 0.0f, tw - inner);
+  int crop = static_cast<int>(std::lround(scroll * shapes.View().Scale()));
   float top = (r.h + th) / 2;
-  float drawn = text.DrawRun(shown, FontFace::Sans, t.FontSize(), color, {pad, top}, f, crop);
+  float drawn =
+      text.DrawRun(shown, FontFace::Sans, t.FontSize(), color, {pad, top}, f, crop, inner);
   if (t.Focused()) {
-    // The drawn run ends at the text's end; the caret sits back by what follows it.
-    float after = empty ? 0
-                        : text.TextWidth(FontFace::Sans, t.FontSize(),
-                                         std::string_view(t.Text()).substr(t.Caret()));
-    float x = pad + std::max(0.0f, (empty ? 0 : drawn) - after);
+    float x = pad + std::clamp(before - scroll, 0.0f, inner);
     float y = (r.h - t.FontSize()) / 2;
     if (t.AllSelected())
       shapes.FillShape(f, shapes.Spec(Shape::Rect, drawn, t.FontSize()), kSelection, {pad, y});

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "platform/sdl/audio_output_probe.h"
-#include "platform/services/capture_ring.h"
 #include "platform/services/log.h"
 
 namespace keldrim {
@@ -34,7 +33,6 @@ bool SdlAudioDevice::OpenDevice() {
   want.channels = AudioMixerCore::kChannels;
   // Small blocks keep speech and the live microphone path short; the mixer renders them in
   // well under their length.
-  static_assert(kBufferFrames <= CaptureRing::kOutputBlockFrames);
   want.samples = kBufferFrames;
   want.callback = &SdlAudioDevice::Callback;
   want.userdata = this;

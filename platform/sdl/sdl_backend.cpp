@@ -11,6 +11,7 @@
 #include "platform/modules/module.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/full_screen.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -24,7 +25,9 @@ namespace {
 
 class SdlBackendImpl final : public SdlBackend {
  public:
-  SdlBackendImpl() : view_(Scene::kCanvasWidth, Scene::kCanvasHeight) {}
+  SdlBackendImpl()
+      : view_(Scene::kCanvasWidth, Scene::kCanvasHeight),
+        adView_(Scene::kCanvasWidth, Scene::kCanvasHeight) {}
   ~SdlBackendImpl() override;
 
   bool Open(const SdlOptions& options, std::string* error);
@@ -58,7 +61,10 @@ class SdlBackendImpl final : public SdlBackend {
   std::unique_ptr<ScenePainter> painter_;
   std::unique_ptr<AdOverlay> ads_;
   std::unique_ptr<NightTint> night_;  // null: day
-  CanvasView view_;
+  std::unique_ptr<FullScreen> fullScreen_;
+  CanvasView view_;    // the scene's, clear of the banners' bands
+  CanvasView adView_;  // the whole output's, where the ads are drawn
+  int bandTop_ = 0, bandBottom_ = 0;
   SdlInput input_;
   bool exposed_ = true;  // the window needs a full draw whatever the scene says
   const Scene* lastScene_ = nullptr;
@@ -97,6 +103,7 @@ bool IsHeadless(const char* driver) {
 
 SdlBackendImpl::~SdlBackendImpl() {
   ads_.reset();
+  fullScreen_.reset();
   night_.reset();
   painter_.reset();
   texts_.reset();
@@ -149,6 +156,7 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
                              SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (!window_) return fail(SdlError("cannot open the window"));
   SDL_SetWindowMinimumSize(window_, 90, 160);
+  fullScreen_ = std::make_unique<FullScreen>(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
@@ -167,11 +175,7 @@ void SdlBackendImpl::SetNight(bool on) {
 }
 
 bool SdlBackendImpl::WindowSize(int& width, int& height) const {
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
-    return false;
-  SDL_GetWindowSize(window_, &width, &height);
-  return true;
+  return fullScreen_->WindowedSize(width, height);
 }
 
 void SdlBackendImpl::UpdateView() {
@@ -181,6 +185,8 @@ void SdlBackendImpl::UpdateView() {
     ow = ww;
     oh = wh;
   }
+  adView_.Update(ww, wh, ow, oh);
+  view_.SetInsets(bandTop_, bandBottom_);
   view_.Update(ww, wh, ow, oh);
   if (texts_) texts_->FitScreen(ow, oh);
 }
@@ -210,7 +216,7 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
-    if (ads_->Handle(e, window_, view_, runtime)) continue;
+    if (ads_->Handle(e, window_, adView_, runtime)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
     switch (e.type) {
       case SDL_QUIT:
@@ -233,6 +239,10 @@ bool SdlBackendImpl::PollInput(Runtime& runtime) {
     }
   }
   if (QuitSignalled()) closed_ = true;
+  if (fullScreen_->Check()) {
+    UpdateView();
+    exposed_ = true;
+  }
   runtime.SetScreenMapping(view_.Screen());
   return !closed_;
 }
@@ -243,9 +253,7 @@ bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
     return true;
   }
   if (key.sym == SDLK_F11) {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-      Log::Warning(SdlError("cannot switch full screen"));
+    fullScreen_->Toggle();
     UpdateView();
     exposed_ = true;
     return true;
@@ -255,7 +263,18 @@ bool SdlBackendImpl::HandleWindowKey(const SDL_Keysym& key) {
 
 bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   bool changed = runtime.TakeRedraw();
-  const bool adsChanged = ads_->Update(view_);
+  const bool adsChanged = ads_->Update(adView_);
+  // A banner shown or gone moves the scene out of its band or back: nothing of the
+  // panel is ever under an ad.
+  if (int top = 0, bottom = 0; adsChanged) {
+    ads_->Bands(adView_, top, bottom);
+    if (top != bandTop_ || bottom != bandBottom_) {
+      bandTop_ = top;
+      bandBottom_ = bottom;
+      UpdateView();
+      exposed_ = true;
+    }
+  }
   if (!changed && !force && !exposed_ && !adsChanged) return false;
   // After an expose, or where the ads drew before, the scene is drawn whole again.
   if (exposed_ || adsChanged) painter_->OutputLost();
@@ -275,7 +294,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  ads_->Draw(view_);
+  ads_->Draw(adView_);
   // The ads come over the tinted scene: at night they are tinted too.
   if (night_) night_->Apply(ads_->DrawnRects());
   SDL_RenderPresent(renderer_);

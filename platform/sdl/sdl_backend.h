@@ -52,7 +52,8 @@ class SdlBackend {
   virtual void SetAdDisplay(AdDisplay* display) = 0;
   // The night panel: everything drawn from now on in dim red on black (night_tint.h).
   virtual void SetNight(bool on) = 0;
-  // The window's size in screen points; false while it is full-screen or maximised.
+  // The window's size in screen points, the windowed one while full screen; false while
+  // it is maximised.
   virtual bool WindowSize(int& width, int& height) const = 0;
   // Frames 60 times a second until the window closes (or SDL quits, Ctrl+Q, SIGINT or
   // SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); sleeps between

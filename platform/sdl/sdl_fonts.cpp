@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -25,7 +26,7 @@ constexpr FontFile kFonts[3] = {
     {"DSEG14Classic-Regular.ttf", "dseg", "fonts-dseg"},
 };
 
-// Bound on open (face, size) pairs; sizes in use are few, so past it all are closed.
+constexpr FontFile kEmojiFont{"NotoColorEmoji.ttf", "noto", "fonts-noto-color-emoji"};
 
 std::vector<std::filesystem::path> FontDirs() {
   std::vector<std::filesystem::path> dirs;
@@ -54,6 +55,65 @@ std::vector<std::filesystem::path> FontDirs() {
 
 const FontFile& FontFileFor(FontFace face) { return kFonts[static_cast<int>(face)]; }
 
+const FontFile& EmojiFontFile() { return kEmojiFont; }
+
+bool IsEmojiCodePoint(char32_t c, bool afterEmoji) {
+  // The pictograph planes (emoticons, symbols and pictographs, transport, flags' regional
+  // indicators, supplemental symbols). The older symbols below them (U+2600...) have a
+  // text form in the face.
+  if (c >= 0x1F000 && c <= 0x1FAFF && !(c >= 0x1F3FB && c <= 0x1F3FF)) return true;
+  // What joins or modifies an emoji stays in its run, so the font can form the sequence.
+  if (!afterEmoji) return false;
+  return c == 0x200D || c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF) || c == 0x20E3 ||
+         (c >= 0xE0020 && c <= 0xE007F);
+}
+
+SDL_Surface* ScaleSurface(SDL_Surface* source, int w, int h) {
+  if (!source || w <= 0 || h <= 0) return nullptr;
+  SDL_Surface* src = source->format->format == SDL_PIXELFORMAT_ARGB8888
+                         ? source
+                         : SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!src) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out) {
+    const double sx = static_cast<double>(src->w) / w, sy = static_cast<double>(src->h) / h;
+    for (int y = 0; y < h; ++y) {
+      const int y0 = static_cast<int>(y * sy),
+                y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+      for (int x = 0; x < w; ++x) {
+        const int x0 = static_cast<int>(x * sx),
+                  x1 = std::max(x0 + 1, static_cast<int>((x + 1) * sx));
+        double a = 0, r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int yy = y0; yy < y1 && yy < src->h; ++yy) {
+          const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                           yy * src->pitch);
+          for (int xx = x0; xx < x1 && xx < src->w; ++xx, ++n) {
+            const Uint32 p = in[xx];
+            const double pa = (p >> 24) / 255.0;
+            a += pa;
+            r += ((p >> 16) & 0xFF) * pa;
+            g += ((p >> 8) & 0xFF) * pa;
+            b += (p & 0xFF) * pa;
+          }
+        }
+        Uint32 px = 0;
+        if (n > 0 && a > 0) {
+          const auto channel = [](double v) {
+            return static_cast<Uint32>(std::clamp(v + 0.5, 0.0, 255.0));
+          };
+          px = channel(a / n * 255) << 24 | channel(r / a) << 16 | channel(g / a) << 8 |
+               channel(b / a);
+        }
+        row[x] = px;
+      }
+    }
+  }
+  if (src != source) SDL_FreeSurface(src);
+  return out;
+}
+
 std::string FindFontFile(const FontFile& font) {
   std::error_code ec;
   for (const auto& dir : FontDirs()) {
@@ -72,6 +132,8 @@ std::string DrawableText(FontFace face, std::string_view text) {
   for (char c : text) {
     if (c == ' ' && face == FontFace::Segment) {
       s.push_back('!');
+    } else if (c == '0' && face == FontFace::Segment) {
+      s.push_back('O');  // DSEG14's zero is slashed and reads as an 8
     } else if (c == '\t') {
       s.push_back(face == FontFace::Segment ? '!' : ' ');
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
@@ -130,6 +192,7 @@ FontLibrary::~FontLibrary() {
   };
   for (OpenFont& f : faces_) close(f);
   for (auto& f : fallbacks_) close(*f);
+  if (emoji_) close(*emoji_);
 }
 
 TTF_Font* FontLibrary::Sized(OpenFont& f, int pixelSize) {
@@ -175,10 +238,16 @@ bool FontLibrary::Runs(FontFace face, int pixelSize, std::string_view drawable,
   bool plain = std::all_of(drawable.begin(), drawable.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (plain) {  // the common case: the face has every ASCII glyph the app draws
-    out.push_back({std::string(drawable), own});
+    out.push_back({std::string(drawable), own, false, "Zzzz", 1, 0, drawable.size()});
     return true;
   }
+  OpenFont* emoji = nullptr;
+  bool afterEmoji = false;  // the runs' split reads the characters in order
+  constexpr int kEmojiRun = -1;
   auto fontFor = [&](char32_t c) {
+    const bool isEmoji = IsEmojiCodePoint(c, afterEmoji);
+    afterEmoji = isEmoji;
+    if (isEmoji && (emoji || (emoji = Emoji()))) return kEmojiRun;
     if (TTF_GlyphIsProvided32(own, static_cast<Uint32>(c))) return 0;
     const FallbackFace* found = fallback_.Find(c);
     if (!found) return 0;  // drawn as the face's missing-glyph box
@@ -192,14 +261,60 @@ bool FontLibrary::Runs(FontFace face, int pixelSize, std::string_view drawable,
     return static_cast<int>(fallbacks_.size());
   };
   for (const TextRunPiece& piece : SplitTextRuns(drawable, fontFor)) {
-    TTF_Font* font = piece.font == 0
-                         ? own
-                         : Sized(*fallbacks_[static_cast<std::size_t>(piece.font - 1)], pixelSize);
-    if (!font) font = own;  // an unreadable fallback: boxes rather than nothing
+    float scale = 1;
+    TTF_Font* font = nullptr;
+    if (piece.font == kEmojiRun) {
+      // One bitmap size whatever was asked: its glyphs are scaled to the face's line.
+      font = Sized(*emoji, pixelSize);
+      if (font && TTF_FontHeight(font) > 0)
+        scale = static_cast<float>(TTF_FontHeight(own)) / static_cast<float>(TTF_FontHeight(font));
+    } else if (piece.font == 0) {
+      font = own;
+    } else {
+      font = Sized(*fallbacks_[static_cast<std::size_t>(piece.font - 1)], pixelSize);
+    }
+    if (!font) {  // an unreadable fallback: boxes rather than nothing
+      font = own;
+      scale = 1;
+    }
     out.push_back({std::string(drawable.substr(piece.begin, piece.end - piece.begin)), font,
-                   piece.rtl, piece.script});
+                   piece.rtl, piece.script, scale, piece.begin, piece.end});
   }
   return true;
+}
+
+FontLibrary::OpenFont* FontLibrary::Emoji() {
+  if (!emojiLooked_) {
+    emojiLooked_ = true;
+    std::string path = FindFontFile(kEmojiFont);
+    if (path.empty()) {
+      Log::Warning(std::string("font ") + kEmojiFont.fileName +
+                   " not found: emoji show as boxes (install the Debian package " +
+                   kEmojiFont.package + ")");
+    } else {
+      emoji_ = std::make_unique<OpenFont>();
+      emoji_->path = std::move(path);
+    }
+  }
+  return emoji_.get();
+}
+
+int FontLibrary::RunWidth(const Run& run) {
+  int w = 0, h = 0;
+  Prepare(run);
+  if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h) != 0) return 0;
+  return run.scale == 1 ? w : static_cast<int>(std::lround(w * run.scale));
+}
+
+SDL_Surface* FontLibrary::RenderRun(const Run& run, SDL_Color color) {
+  Prepare(run);
+  SDL_Surface* part = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), color);
+  if (!part || run.scale == 1) return part;
+  SDL_Surface* scaled =
+      ScaleSurface(part, std::max(1, static_cast<int>(std::lround(part->w * run.scale))),
+                   std::max(1, static_cast<int>(std::lround(part->h * run.scale))));
+  SDL_FreeSurface(part);
+  return scaled;
 }
 
 void FontLibrary::Prepare(const Run& run) {
@@ -218,14 +333,30 @@ int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (auto it = widths_.find(measureKey_); it != widths_.end()) return it->second;
   if (!Runs(face, pixelSize, DrawableText(face, text), runs_)) return 0;
   int total = 0;
-  for (const Run& run : runs_) {
-    int w = 0, h = 0;
-    Prepare(run);
-    if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h) == 0) total += w;
-  }
+  for (const Run& run : runs_) total += RunWidth(run);
   if (widths_.size() >= kMaxWidths) widths_.clear();
   widths_.emplace(measureKey_, total);
   return total;
+}
+
+int FontLibrary::CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret) {
+  caret = std::min(caret, text.size());
+  // Where the caret falls in the drawn text: control bytes are drawn wider.
+  const std::size_t at = DrawableText(face, text.substr(0, caret)).size();
+  if (!Runs(face, pixelSize, DrawableText(face, text), runs_)) return 0;
+  int x = 0;
+  for (const Run& run : runs_) {
+    const int w = RunWidth(run);
+    if (at >= run.begin && at <= run.end) {
+      // A right-to-left run starts at its right end.
+      Run part = run;
+      part.text = run.text.substr(0, at - run.begin);
+      const int before = part.text.empty() ? 0 : RunWidth(part);
+      return run.rtl ? x + w - before : x + before;
+    }
+    x += w;
+  }
+  return x;
 }
 
 int FontLibrary::Ascent(FontFace face, int pixelSize) {
@@ -241,10 +372,7 @@ int FontLibrary::Height(FontFace face, int pixelSize) {
 SDL_Surface* FontLibrary::Render(FontFace face, int pixelSize, std::string_view text,
                                  SDL_Color color) {
   if (text.empty() || !Runs(face, pixelSize, DrawableText(face, text), runs_)) return nullptr;
-  if (runs_.size() == 1) {
-    Prepare(runs_[0]);
-    return TTF_RenderUTF8_Blended(runs_[0].font, runs_[0].text.c_str(), color);
-  }
+  if (runs_.size() == 1 && runs_[0].scale == 1) return RenderRun(runs_[0], color);
   TTF_Font* own = Get(face, pixelSize);
   if (!own) return nullptr;
   const int baseline = TTF_FontAscent(own);
@@ -252,9 +380,8 @@ SDL_Surface* FontLibrary::Render(FontFace face, int pixelSize, std::string_view 
   std::vector<int> ascents;
   int width = 0;
   for (const Run& run : runs_) {
-    ascents.push_back(TTF_FontAscent(run.font));
-    Prepare(run);
-    SDL_Surface* part = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), color);
+    ascents.push_back(static_cast<int>(std::lround(TTF_FontAscent(run.font) * run.scale)));
+    SDL_Surface* part = RenderRun(run, color);
     parts.push_back(part);
     if (part) width += part->w;
   }

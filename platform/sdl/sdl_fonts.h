@@ -28,6 +28,14 @@ struct FontFile {
 // Searches $KELDRIM_FONT_DIR, the user's font folders and the system's; empty when absent.
 std::string FindFontFile(const FontFile& font);
 const FontFile& FontFileFor(FontFace face);
+// The colour emoji font the fallback chain takes emoji from.
+const FontFile& EmojiFontFile();
+// True for the characters drawn from the colour emoji font: pictographs, and the joiners,
+// variation selector and skin tones that follow one (`afterEmoji`).
+bool IsEmojiCodePoint(char32_t c, bool afterEmoji);
+// `source` (ARGB8888) scaled to w x h by averaging the pixels each target pixel covers
+// (premultiplied, so transparent edges stay clean); the caller frees it.
+SDL_Surface* ScaleSurface(SDL_Surface* source, int w, int h);
 
 class FontLibrary {
  public:
@@ -43,11 +51,16 @@ class FontLibrary {
   TTF_Font* Get(FontFace face, int pixelSize);
   // Width in pixels of `text` as drawn (Segment text mapped like DrawableText).
   int Measure(FontFace face, int pixelSize, std::string_view text);
+  // Pixels from the left of `text` as drawn to the caret before byte `caret`: in a
+  // right-to-left run the caret moves leftwards as the text goes on.
+  int CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret);
   int Ascent(FontFace face, int pixelSize);
   int Height(FontFace face, int pixelSize);
   // `text` drawn in `color` as a surface the caller frees; null when empty or unrenderable.
-  // Characters the face lacks come from fallback fonts; each run of one font, direction
-  // and script is shaped on its own (right-to-left runs too) and set on the face's baseline.
+  // Emoji come from the colour emoji font, in their own colours, scaled from its one
+  // bitmap size to the face's line height; other characters the face lacks come from
+  // fallback fonts. Each run of one font, direction and script is shaped on its own
+  // (right-to-left runs too) and set on the face's baseline.
   SDL_Surface* Render(FontFace face, int pixelSize, std::string_view text, SDL_Color color);
 
  private:
@@ -68,7 +81,15 @@ class FontLibrary {
     TTF_Font* font = nullptr;
     bool rtl = false;
     const char* script = "Zzzz";
+    float scale = 1;  // a bitmap font's glyphs, drawn at its one size, are scaled by this
+    std::size_t begin = 0, end = 0;  // its bytes in the drawable line
   };
+  // The colour emoji face, opened at first use; null when it is not installed.
+  OpenFont* Emoji();
+  // A run's width in pixels as drawn (scaled).
+  static int RunWidth(const Run& run);
+  // A run drawn, scaled; null when it cannot be.
+  static SDL_Surface* RenderRun(const Run& run, SDL_Color color);
   static void Prepare(const Run& run);
   static MappedFile MapFile(const std::string& path);
   // The font at a pixel size, opened at first use.
@@ -79,6 +100,8 @@ class FontLibrary {
   OpenFont faces_[3];
   FontFallback fallback_;
   std::vector<std::unique_ptr<OpenFont>> fallbacks_;  // in FontFallback's order
+  std::unique_ptr<OpenFont> emoji_;
+  bool emojiLooked_ = false;
   std::vector<Run> runs_;
   static constexpr std::size_t kMaxWidths = 1u << 16;
   std::unordered_map<std::string, int> widths_;  // by text, face and size
@@ -86,7 +109,9 @@ class FontLibrary {
 };
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell
-// as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned.
+// as wide as a digit, so Segment text draws spaces as '!' to keep columns aligned. Its
+// zero has a slash through it that reads as an 8 on a small readout: Segment text draws
+// zeros as the letter O, the same cells without the slash.
 // Control bytes (NUL included) become U+FFFD, tabs a space.
 std::string DrawableText(FontFace face, std::string_view text);
 

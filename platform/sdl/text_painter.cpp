@@ -17,6 +17,12 @@ float TextPainter::TextWidth(FontFace face, float size, std::string_view text) {
   return fonts_.Measure(face, px, text) / raster_.View().Scale();
 }
 
+float TextPainter::CaretX(FontFace face, float size, std::string_view text, std::size_t caret) {
+  int px = PixelSize(size);
+  if (px < 1) return 0;
+  return fonts_.CaretX(face, px, text, caret) / raster_.View().Scale();
+}
+
 MeasureFn TextPainter::Measurer(FontFace face) {
   return [this, face](std::string_view text, float size) { return TextWidth(face, size, text); };
 }
@@ -68,7 +74,7 @@ std::pair<float, float> TextPainter::DrawRows(const std::vector<TextRow>& rows, 
 }
 
 float TextPainter::DrawRun(std::string_view text, FontFace face, float size, Color color,
-                           Vec2 topLeft, const PaintFrame& f, int cropLeft) {
+                           Vec2 topLeft, const PaintFrame& f, int cropLeft, float maxWidth) {
   int px = PixelSize(size);
   if (px < 1 || text.empty()) return 0;
   TextTexture tex = texts_.Get(text, face, px, color);
@@ -76,6 +82,8 @@ float TextPainter::DrawRun(std::string_view text, FontFace face, float size, Col
   if (!tex.texture) return tex.w / scale;
   cropLeft = std::clamp(cropLeft, 0, tex.w);
   int shownW = tex.w - cropLeft;
+  if (maxWidth >= 0) shownW = std::min(shownW, static_cast<int>(std::lround(maxWidth * scale)));
+  if (shownW <= 0) return 0;
   float tw = shownW / scale, th = tex.h / scale;
   Vec2 centre = raster_.View().CanvasToPixel(f.ToCanvas({topLeft.x + tw / 2, topLeft.y - th / 2}));
   TextOp op;

@@ -1,11 +1,11 @@
 #include "platform/sdl/text_runs.h"
 
+#include <fribidi.h>
+
 #include <algorithm>
 
 namespace keldrim {
 namespace {
-
-enum class Dir { L, R, N };
 
 // The script of a right-to-left character, null for any other.
 const char* RtlScript(char32_t c) {
@@ -17,14 +17,6 @@ const char* RtlScript(char32_t c) {
   if (c >= 0x0780 && c <= 0x07BF) return "Thaa";
   return nullptr;
 }
-
-bool IsNeutral(char32_t c) {
-  if (c < 0x80)
-    return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-  return (c >= 0x2000 && c <= 0x206F) || c == 0xA0 || c == 0xFFFD || (c >= 0x3000 && c <= 0x3003);
-}
-
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -58,74 +50,90 @@ std::vector<TextRunPiece> SplitTextRuns(std::string_view line,
   struct Cp {
     std::size_t begin, end;
     int font;
-    Dir dir;
     const char* script;
-    bool digit;
   };
-  std::vector<Cp> cps;
+  // Kept between calls: every line drawn or measured with a character past ASCII comes
+  // here, and allocating these each time took a third of its time.
+  thread_local std::vector<Cp> cps;
+  thread_local std::vector<FriBidiChar> text;
+  thread_local std::vector<FriBidiCharType> types;
+  thread_local std::vector<FriBidiBracketType> brackets;
+  thread_local std::vector<FriBidiLevel> levels;
+  cps.clear();
+  text.clear();
   for (std::size_t i = 0; i < line.size();) {
     std::size_t begin = i;
     char32_t c = NextCodePoint(line, i);
     const char* rtl = RtlScript(c);
-    Dir dir = rtl ? Dir::R : IsNeutral(c) ? Dir::N : Dir::L;
-    cps.push_back({begin, i, fontFor(c), dir, rtl ? rtl : "Zzzz", IsDigit(c)});
+    cps.push_back({begin, i, fontFor(c), rtl ? rtl : "Zzzz"});
+    text.push_back(static_cast<FriBidiChar>(c));
   }
-  // The line's direction: its first strong character's (digits are not strong).
-  Dir base = Dir::L;
-  for (const Cp& c : cps)
-    if (c.dir != Dir::N && !c.digit) {
-      base = c.dir;
-      break;
-    }
-  // Neutrals between two strongs of one direction take it; others the line's.
-  for (std::size_t i = 0; i < cps.size();) {
-    if (cps[i].dir != Dir::N) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < cps.size() && cps[j].dir == Dir::N) ++j;
-    Dir before = i > 0 ? cps[i - 1].dir : base, after = j < cps.size() ? cps[j].dir : base;
-    if (i > 0 && cps[i - 1].digit && before == Dir::L && base == Dir::R) before = Dir::R;
-    if (j < cps.size() && cps[j].digit && after == Dir::L && base == Dir::R) after = Dir::R;
-    Dir d = before == after ? before : base;
-    const char* script = d == Dir::R ? (i > 0 && cps[i - 1].dir == Dir::R ? cps[i - 1].script
-                                        : j < cps.size()                  ? cps[j].script
-                                                                          : "Zzzz")
-                                     : "Zzzz";
-    for (std::size_t k = i; k < j; ++k) {
-      cps[k].dir = d;
-      cps[k].script = script;
-    }
-    i = j;
+  if (cps.empty()) return {};
+  // The Unicode bidirectional algorithm (FriBidi) gives each character its embedding
+  // level; the paragraph takes the direction of its first strong character. Numbers
+  // keep their separators ("4:41", "12.5", "1,000") as one left-to-right run.
+  const auto n = static_cast<FriBidiStrIndex>(text.size());
+  types.assign(text.size(), 0);
+  brackets.assign(text.size(), 0);
+  levels.assign(text.size(), 0);
+  fribidi_get_bidi_types(text.data(), n, types.data());
+  fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
+  FriBidiParType base = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) ==
+      0) {
+    std::fill(levels.begin(), levels.end(), 0);  // out of memory: logical order
+    base = FRIBIDI_PAR_LTR;
   }
-  // Runs of one font, direction and script, in logical order, with their levels.
+  // Blanks at the end of the line go back to the paragraph's level (rule L1).
+  const FriBidiLevel paragraph = FRIBIDI_IS_RTL(base) ? 1 : 0;
+  for (std::size_t k = text.size(); k-- > 0 && (FRIBIDI_IS_EXPLICIT_OR_BN_OR_WS(types[k]));)
+    levels[k] = paragraph;
+  // Neutrals and numbers inside a right-to-left stretch take its script, so that one
+  // word with its marks and blanks is shaped as one run.
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    if (std::string_view(cps[i].script) != "Zzzz" || (levels[i] & 1) == 0) continue;
+    const char* script = "Zzzz";
+    for (std::size_t k = i; k-- > 0 && levels[k] == levels[i];)
+      if (std::string_view(cps[k].script) != "Zzzz") {
+        script = cps[k].script;
+        break;
+      }
+    for (std::size_t k = i + 1;
+         std::string_view(script) == "Zzzz" && k < cps.size() && levels[k] == levels[i]; ++k)
+      if (std::string_view(cps[k].script) != "Zzzz" && RtlScript(text[k])) script = cps[k].script;
+    cps[i].script = script;
+  }
+  // Runs of one font, level and script, in logical order; left-to-right stretches (numbers
+  // among them) let the shaper choose their script.
   std::vector<TextRunPiece> runs;
-  std::vector<int> levels;
-  for (const Cp& c : cps) {
-    bool rtl = c.dir == Dir::R;
-    if (!runs.empty() && runs.back().font == c.font && runs.back().rtl == rtl &&
-        std::string_view(runs.back().script) == c.script) {
+  std::vector<int> runLevels;
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    const Cp& c = cps[i];
+    const int level = levels[i];
+    const char* script = (level & 1) != 0 ? c.script : "Zzzz";
+    if (!runs.empty() && runs.back().font == c.font && runLevels.back() == level &&
+        std::string_view(runs.back().script) == script) {
       runs.back().end = c.end;
       continue;
     }
-    runs.push_back({c.begin, c.end, c.font, rtl, c.script});
-    levels.push_back(base == Dir::L ? (rtl ? 1 : 0) : (rtl ? 1 : 2));
+    runs.push_back({c.begin, c.end, c.font, (level & 1) != 0, script});
+    runLevels.push_back(level);
   }
-  // Visual order: from the highest level down, every stretch at or above it reverses.
-  int top = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+  // Visual order (rule L2): from the highest level down, every stretch at or above it
+  // reverses.
+  const int top = *std::max_element(runLevels.begin(), runLevels.end());
   for (int level = top; level >= 1; --level) {
     for (std::size_t i = 0; i < runs.size();) {
-      if (levels[i] < level) {
+      if (runLevels[i] < level) {
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < runs.size() && levels[j] >= level) ++j;
+      while (j < runs.size() && runLevels[j] >= level) ++j;
       std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
                    runs.begin() + static_cast<std::ptrdiff_t>(j));
-      std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(i),
-                   levels.begin() + static_cast<std::ptrdiff_t>(j));
+      std::reverse(runLevels.begin() + static_cast<std::ptrdiff_t>(i),
+                   runLevels.begin() + static_cast<std::ptrdiff_t>(j));
       i = j;
     }
   }

@@ -1,10 +1,10 @@
 #pragma once
 // Splits one line of UTF-8 text into the runs a shaper draws one by one: a run keeps to
 // one font (the face's own, or a fallback for characters it lacks), one direction and one
-// script. The runs come in visual order, left to right, after a simplified
-// bidirectional pass: the line's direction is that of its first strong character,
-// neutrals between two runs of one direction take it (others the line's), digits run
-// left to right, and runs are reordered by their embedding levels.
+// script. The runs come in visual order, left to right, after the Unicode bidirectional
+// algorithm (FriBidi): the line's direction is that of its first strong character,
+// numbers run left to right with their separators, and runs are reordered by their
+// embedding levels.
 #include <cstddef>
 #include <functional>
 #include <string_view>

@@ -49,6 +49,9 @@ class AdSdk {
   // The SDK's own work (loads completing, countdowns), once a frame with the runtime's
   // real time in seconds. SDKs that run on their own ignore it.
   virtual void Pump(double /*realTime*/) {}
+  // The app's own places that ads the user opened lead to (house ads advertise the app:
+  // "help", "history", "knobs"), oldest first, each given once. The app goes there.
+  virtual std::vector<std::string> TakeAppLinks() { return {}; }
 };
 
 // The two interstitial steps every component that shows interstitials performs on its
@@ -65,6 +68,7 @@ struct AdCard {
   std::string body;
   std::string action;  // the card's call to action
   Color accent;
+  std::string appLink;  // where in the app opening the ad leads (empty: nowhere)
 };
 
 struct ShownBanner {
@@ -89,6 +93,10 @@ class AdDisplay {
   // The close key of the interstitial on screen; false (and nothing closes) while its
   // countdown runs or when none is shown.
   virtual bool CloseInterstitial() = 0;
+  // The user tapped the banner at `position`, or the call to action of the interstitial
+  // on screen (which then closes, countdown or not): the ad is opened.
+  virtual void OpenBanner(AdPosition position) { (void)position; }
+  virtual void OpenInterstitial() {}
 };
 
 // Logs every call ("ads: ...") and does nothing else.

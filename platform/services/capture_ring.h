@@ -12,16 +12,20 @@ namespace keldrim {
 class CaptureRing {
  public:
   // Buffering of the live path, in frames at 44100 Hz: what the capture device gathers
-  // before it hands samples over, the distance the reader keeps behind the writer, and
-  // what the output device asks for at once. A heard sample lags the microphone by their
-  // sum, 768 frames (17.4 ms); the reader catches up once the distance has grown by
-  // another capture block, so it never exceeds 896 frames (20.3 ms).
+  // before it hands samples over and the distance the reader keeps behind the writer. A
+  // heard sample lags the microphone by their sum plus the output device's buffer, 512
+  // frames (11.6 ms) with the 256-frame buffers the output device asks for; the reader
+  // catches up once the distance has grown by another capture block, so the lag never
+  // exceeds one capture block more (640 frames, 14.5 ms).
   static constexpr std::size_t kCaptureBlockFrames = 128;
   static constexpr std::size_t kLagFrames = 128;
-  static constexpr std::size_t kOutputBlockFrames = 512;
-  static constexpr std::size_t kNominalLatencyFrames =
-      kCaptureBlockFrames + kLagFrames + kOutputBlockFrames;
-  static constexpr std::size_t kMaxLatencyFrames = kNominalLatencyFrames + kCaptureBlockFrames;
+  // The lag for an output device that pulls `outputBufferFrames` at a time (as granted).
+  static constexpr std::size_t NominalLatencyFrames(std::size_t outputBufferFrames) {
+    return kCaptureBlockFrames + kLagFrames + outputBufferFrames;
+  }
+  static constexpr std::size_t MaxLatencyFrames(std::size_t outputBufferFrames) {
+    return NominalLatencyFrames(outputBufferFrames) + kCaptureBlockFrames;
+  }
 
   explicit CaptureRing(std::size_t frames);
   std::size_t Capacity() const { return capacity_; }

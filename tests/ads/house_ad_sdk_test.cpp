@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_service.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 #include "platform/services/log.h"
 
 namespace keldrim::test {
@@ -16,10 +18,10 @@ namespace {
 
 HouseInventory TwoEach() {
   HouseInventory inv;
-  inv.interstitials = {{"i1", "Head 1", "Body 1", "GO", Color::Red()},
-                       {"i2", "Head 2", "Body 2", "GO", Color::Blue()}};
-  inv.banners = {{"b1", "Banner 1", "Line", "GO", Color::Green()},
-                 {"b2", "Banner 2", "Line", "GO", Color::Yellow()}};
+  inv.interstitials = {{"i1", "Head 1", "Body 1", "GO", Color::Red(), "help"},
+                       {"i2", "Head 2", "Body 2", "GO", Color::Blue(), ""}};
+  inv.banners = {{"b1", "Banner 1", "Line", "GO", Color::Green(), "history"},
+                 {"b2", "Banner 2", "Line", "GO", Color::Yellow(), "knobs"}};
   return inv;
 }
 
@@ -184,6 +186,70 @@ TEST(HouseAdSdkTest, AReplacedBannerIsNoLongerDrawnAndHandlesLetGoAreFreed) {
   pump(1);
   EXPECT_EQ(sdk.HeldObjects(), 0u);
   EXPECT_TRUE(sdk.ShownBanners().empty());
+}
+
+// Opening an ad leads into the app: the card's link reaches the scene's ad service once,
+// at its next frame; an opened interstitial closes, countdown or not.
+TEST(HouseAdSdkTest, OpenedAdsLeadIntoTheAppOnce) {
+  HouseAdSdk sdk(TwoEach(), {.loadFrames = 1, .closeDelay = 3});
+  Services services;
+  services.ads = &sdk;
+  Runtime runtime(services);
+  FrameDriver driver(runtime);
+  std::vector<std::string> went;
+  runtime.RegisterScene("S", [&went](Runtime& rt) {
+    auto scene = std::make_unique<Scene>(rt, "S");
+    auto& service = scene->Root().AddComponent<AdService>(AdIds{"app", "int", "ban"});
+    for (const char* link : {"help", "history"})
+      service.appLinks[link] = [&went, link] { went.push_back(link); };
+    return scene;
+  });
+  const LogCapture log;
+  runtime.LoadScene("S");
+  driver.Step();
+  AdService& service = *runtime.CurrentScene()->FindComponent<AdService>();
+
+  sdk.OpenBanner(AdPosition::Top);  // none shown: nothing opens
+  sdk.OpenInterstitial();
+  service.RequestBanner();
+  service.ShowBannerAd();
+  driver.Step(2);
+  ASSERT_EQ(BannerIds(sdk), std::vector<std::string>{"b1"});
+  sdk.OpenBanner(AdPosition::Bottom);  // no banner there
+  EXPECT_TRUE(went.empty());
+  sdk.OpenBanner(AdPosition::Top);
+  EXPECT_TRUE(went.empty()) << "carried out in the service's frame step";
+  driver.Step();
+  EXPECT_EQ(went, std::vector<std::string>{"history"});
+  driver.Step();
+  EXPECT_EQ(went.size(), 1u) << "each opening once";
+  EXPECT_EQ(BannerIds(sdk), std::vector<std::string>{"b1"}) << "the banner stays";
+
+  service.RequestInterstitial();
+  driver.Step(2);
+  service.ShowInterstitialAd();
+  ASSERT_EQ(ShownId(sdk), "i1");
+  sdk.OpenInterstitial();
+  EXPECT_EQ(ShownId(sdk), "") << "closed by its call to action during the countdown";
+  driver.Step();
+  EXPECT_EQ(went, (std::vector<std::string>{"history", "help"}));
+
+  // A link the scene has no place for is logged and does nothing; a card without a link
+  // leads nowhere.
+  service.appLinks.erase("history");
+  sdk.OpenBanner(AdPosition::Top);
+  service.RequestInterstitial();
+  driver.Step(2);
+  service.ShowInterstitialAd();
+  ASSERT_EQ(ShownId(sdk), "i2");
+  sdk.OpenInterstitial();
+  driver.Step();
+  EXPECT_EQ(went.size(), 2u);
+  EXPECT_EQ(ShownId(sdk), "");
+  bool logged = false;
+  for (const std::string& line : log.Lines())
+    logged = logged || line.find("'history', which this scene does not have") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 
 #include "app/scenes.h"
 #include "platform/ads/house_ad_sdk.h"
+#include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log.h"
 #include "platform/services/random.h"
+#include "platform/services/shell.h"
 #include "platform/services/store.h"
 #include "screens/menu_controller1.h"
 #include "tests/app/main_scene_rig.h"
@@ -52,6 +55,7 @@ class AdsVariantWindow : public ::testing::Test, protected WindowInput {
     s.store = &store;
     s.random = &random;
     s.ads = &ads;
+    s.shell = &shell;
     runtime = std::make_unique<Runtime>(s);
     AppSettings settings = DefaultSettings();
     settings.showAds = true;
@@ -104,11 +108,29 @@ class AdsVariantWindow : public ::testing::Test, protected WindowInput {
     return ads.ShownCard(s);
   }
   void Save(const std::string& name) { SaveShot(*backend, dir.Path(), name); }
+  // The ads' view: the whole 450x800 output, one pixel per point.
+  static CanvasView Ads() {
+    CanvasView view(1080, 1920);
+    view.Update(450, 800, 450, 800);
+    return view;
+  }
+  void ClickWindow(int x, int y) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+      Frame();
+    }
+  }
 
   TempDir dir;
   MemoryStore store;
   SeededRandom random{7};
   HouseAdSdk ads;  // outlives the runtime, whose scenes hold its handles
+  NullShell shell;
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<Runtime> runtime;
 };
@@ -188,6 +210,84 @@ TEST_F(AdsVariantWindow, LoadingInterstitialBannerAndPowerOff) {
   Frame();
   EXPECT_EQ(Pixel(26, 1), accent) << "the banner stays until the next power-on replaces it";
   ExpectFrameAsFreshDraw("after the power-off");
+}
+
+// Nothing of the panel is under an ad: while the banner shows, the panel sits below it and
+// every key takes its presses; the ads' calls to action lead where they say.
+TEST_F(AdsVariantWindow, TheBannerCoversNothingAndTheAdsLeadWhereTheySay) {
+  const Vec2 startKey{540, 960};
+  Seconds(3.1);
+  ClickAt(startKey);
+  ASSERT_EQ(Current().Name(), "AdsMain");
+  ShownInterstitial card;
+  ASSERT_TRUE(ads.ShownCard(card));
+  ASSERT_EQ(card.card.action, "MORE > HELP PAGE");
+  // The call to action works at once, countdown or not: the card goes, the help opens.
+  SDL_Rect action = AdOverlay::ActionKeyRect(Ads());
+  ClickWindow(action.x + action.w / 2, action.y + action.h / 2);
+  Frame();
+  EXPECT_FALSE(CardShown());
+  ASSERT_EQ(shell.openedUrls.size(), 1u);
+  EXPECT_EQ(shell.openedUrls[0], DefaultSettings().linkUrl) << "the key MORE > HELP PAGE opens";
+
+  ITCmod& c = Receiver(Current());
+  Click(*Current().Find("sessionSet"));
+  Click(*c.start);
+  Seconds(0.5);
+  ASSERT_EQ(ads.ShownBanners().size(), 1u);
+  Frame();
+  Save("ads-banner-panel.png");
+  const SDL_Rect banner = AdOverlay::BannerRect(Ads(), ads.ShownBanners()[0]);
+  // The panel's top row (clock, battery, MIC) lies wholly below the banner, and the canvas
+  // still shows whole in the window.
+  for (const char* name : {"GaugeBezel", "micOff"}) {
+    const Element* e = Current().Find(name);
+    ASSERT_TRUE(e) << name;
+    Vec2 corners[4];
+    e->WorldCorners(corners);
+    for (Vec2 corner : corners) {
+      int x = 0, y = 0;
+      Window().CanvasToWindow(corner, x, y);
+      EXPECT_GE(y, banner.y + banner.h) << name << " reaches under the banner";
+    }
+  }
+  int left = 0, top = 0, right = 0, bottom = 0;
+  Window().CanvasToWindow({0, 1920}, left, top);
+  Window().CanvasToWindow({1080, 0}, right, bottom);
+  EXPECT_GE(left, 0);
+  EXPECT_LE(right, 450);
+  EXPECT_LE(bottom, 800);
+  // MIC takes its press (no capture device here: it says so and stays off).
+  {
+    const LogCapture log;
+    Click(*Current().Find("micOff"));
+    bool clicked = false;
+    for (const std::string& line : log.Lines())
+      clicked = clicked || line.find("microphone: no capture device") != std::string::npos;
+    EXPECT_TRUE(clicked) << "the press on MIC reached the key";
+  }
+  // A tap on the banner opens it; its HISTORY-or-HELP link is carried out next frame.
+  const std::size_t urls = shell.openedUrls.size();
+  ClickWindow(banner.x + banner.w / 2, banner.y + banner.h / 2);
+  Frame();
+  MenuController1& menu = Toggles(Current());
+  const std::string link = ads.ShownBanners()[0].card.appLink;
+  if (link == "history")
+    EXPECT_TRUE(menu.historyUp);
+  else if (link == "help")
+    EXPECT_EQ(shell.openedUrls.size(), urls + 1);
+  else
+    EXPECT_EQ(link, "knobs");
+  ExpectFrameAsFreshDraw("after the banner was opened");
+
+  // The banner gone (power-off ends with an interstitial; a new view replaces it), the
+  // panel fills the window again.
+  ads.CreateBanner("other", AdSize::Banner(), AdPosition::Top);  // replaces it, never loads
+  Frame();
+  Window().CanvasToWindow({0, 1920}, left, top);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(left, 0);
+  ExpectFrameAsFreshDraw("after the banner went");
 }
 
 // At night the ads are tinted like the panel they cover, once however often they are drawn

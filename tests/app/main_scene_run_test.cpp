@@ -2,6 +2,8 @@
 // runtime's input queue and hit testing, the history goes to a real SQLite file.
 #include <gtest/gtest.h>
 
+#include "app/knobs.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -217,6 +219,110 @@ TEST_F(MainSceneRun, KnobsTurnAndTheReceiverFollows) {
   driver.Step();
 }
 
+// A wheel notch turns the knob under the pointer one step (ten degrees, five on the dial),
+// within the turn; over a panel that covers the knobs it turns nothing.
+TEST_F(MainSceneRun, TheWheelTurnsTheKnobUnderThePointer) {
+  ITCmod& c = Itc();
+  struct Case {
+    FillImage* knob;
+    Vec2 at;  // from the knob's centre: the cap for the radial knobs, the handle's grip
+    float notches;
+    float fill;
+    const char* readout;
+    const char* label;
+  };
+  const Case cases[] = {
+      {c.sensitivityFill, {0, 0}, 1, 118.0f / 360, "118", "sensitivityFillValue"},
+      {c.sensitivityFill, {30, 30}, -3, 88.0f / 360, "88", "sensitivityFillValue"},
+      {c.volumeFill, {0, 0}, 20, 1, "360", "volumeFillValue"},  // stops at the end
+      {c.echoFill, {0, 0}, 1, 0.25f, "25", "echoFillValue"},
+      {c.echoFill, {85, 0}, -10, 0, "0", "echoFillValue"},  // the grip; stops at the start
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label + std::string(" by ") + std::to_string(k.notches));
+    runtime.PostPointer(Runtime::PointerAction::Move, CentreOf(*k.knob) + k.at);
+    runtime.PostWheel(CentreOf(*k.knob) + k.at, k.notches);
+    driver.Step(2);
+    EXPECT_NEAR(k.knob->Fill(), k.fill, 1e-6f);
+    EXPECT_EQ(static_cast<Label&>(Named(S(), k.label)).Text(), k.readout);
+  }
+  EXPECT_FLOAT_EQ(c._as->Volume(), 1) << "the receiver follows";
+  Press("infoBtn");
+  driver.Step(2);
+  const float before = c.sensitivityFill->Fill();
+  runtime.PostWheel(CentreOf(*c.sensitivityFill), 1);
+  driver.Step();
+  EXPECT_EQ(c.sensitivityFill->Fill(), before) << "the INFO panel lies over it";
+}
+
+// Knobs start where they were left: a change is kept once it has settled for a second of
+// real time with no press held, and at quit.
+TEST_F(MainSceneRun, KnobPositionsAreKeptForTheNextStart) {
+  Preferences& prefs = *runtime.Svc().preferences;
+  ITCmod& c = Itc();
+  EXPECT_EQ(prefs.Knob("volume"), std::nullopt) << "nothing kept while nothing changed";
+  runtime.PostWheel(CentreOf(*c.volumeFill), -2);
+  driver.Step();
+  const float turned = c.volumeFill->Fill();
+  EXPECT_NEAR(turned, 268.0f / 360, 1e-6f);
+  driver.Step(58);
+  EXPECT_EQ(prefs.Knob("volume"), std::nullopt) << "not yet settled";
+  driver.Step(2);
+  EXPECT_EQ(prefs.Knob("volume"), turned);
+  EXPECT_EQ(prefs.Knob("echo"), c.echoFill->Fill());
+
+  // Held on the dial's grip: not kept while held, even when it does not move.
+  using Action = Runtime::PointerAction;
+  const Vec2 grip = CentreOf(*c.echoFill) + Vec2{85, 0};
+  runtime.PostPointer(Action::Move, grip);
+  runtime.PostPointer(Action::Down, grip);
+  runtime.PostPointer(Action::Move, CentreOf(*c.echoFill) + Vec2{0, -100});  // 6 o'clock
+  driver.Step(90);
+  EXPECT_NEAR(c.echoFill->Fill(), 0.25f, 1e-5f);
+  EXPECT_NE(prefs.Knob("echo"), c.echoFill->Fill());
+  runtime.PostPointer(Action::Up, CentreOf(*c.echoFill) + Vec2{0, -100});
+  driver.Step(62);
+  EXPECT_EQ(prefs.Knob("echo"), c.echoFill->Fill());
+
+  // A change not yet settled is kept at quit, and the next scene starts from all three.
+  runtime.PostWheel(CentreOf(*c.sensitivityFill), 4);
+  driver.Step();
+  runtime.EndRun();
+  EXPECT_EQ(prefs.Knob("sensitivity"), c.sensitivityFill->Fill());
+  Runtime next(runtime.Svc());
+  FrameDriver nextDriver(next);
+  RegisterOfflineMainScene(next);
+  next.LoadScene("Main");
+  nextDriver.Step();
+  ITCmod& again = Receiver(*next.CurrentScene());
+  EXPECT_NEAR(again.sensitivityFill->Fill(), 148.0f / 360, 1e-6f);
+  EXPECT_EQ(static_cast<Label&>(Named(*next.CurrentScene(), "sensitivityFillValue")).Text(), "148");
+  EXPECT_EQ(again.volumeFill->Fill(), turned);
+  EXPECT_NEAR(again.echoFill->Fill(), 0.25f, 1e-5f);
+  nextDriver.Step();
+  EXPECT_FLOAT_EQ(again._as->Volume(), turned) << "the receiver reads them from the start";
+}
+
+// An ad that says "DRAG A KNOB" leads to the knobs: their legends and wells blink three
+// times, then look as before.
+TEST_F(MainSceneRun, TheKnobHintBlinksTheKnobsAndRestoresThem) {
+  Label& legend = static_cast<Label&>(Named(S(), "volumeFillLegend"));
+  const Color before = legend.GetColor();
+  S().FindComponent<KnobHint>()->Show();
+  driver.Step();
+  EXPECT_FALSE(legend.GetColor() == before);
+  int blinks = 0;
+  bool lit = true;
+  for (int i = 0; i < 150; ++i) {
+    driver.Step();
+    const bool now = !(legend.GetColor() == before);
+    blinks += now && !lit;
+    lit = now;
+  }
+  EXPECT_EQ(blinks, 2) << "three in all";
+  EXPECT_TRUE(legend.GetColor() == before);
+}
+
 TEST_F(MainSceneRun, KeysReachTheirPanels) {
   ITCmod& c = Itc();
   MenuController1& m = Toggles(S());
@@ -242,6 +348,17 @@ TEST_F(MainSceneRun, KeysReachTheirPanels) {
     Press(s.press);
     EXPECT_EQ(s.panel->IsShown(), s.shown) << "after pressing " << s.press;
   }
+
+  // LAST RECORDING closes the menu under its view; after the view's X, one MORE press
+  // opens the menu again.
+  Press("moreBtn");
+  Press("lastRecording");
+  EXPECT_FALSE(m.moreMenu->IsShown());
+  Press("recordingClose");
+  Press("moreBtn");
+  EXPECT_TRUE(m.moreMenu->IsShown());
+  Press("moreBtnON");
+  EXPECT_FALSE(m.moreMenu->IsShown());
 
   // A location typed into its panel and set shows on the status line.
   Press("locationBtn");
@@ -271,7 +388,10 @@ TEST_F(MainSceneRun, OpenPanelsKeepPressesFromTheDeviceBelow) {
   Press("infoBtn");
   // The power button is outside the panel area, so it stays usable with a panel open.
   EXPECT_EQ(runtime.HitTest(CentreOf(*c.start)), c.start);
-  EXPECT_EQ(runtime.HitTest(CentreOf(*c.sensitivityFill)), &Named(S(), "infoMenuBody"));
+  // Over the knob lies the guide, which takes the wheel; the press stays in the panel.
+  const Element* hit = runtime.HitTest(CentreOf(*c.sensitivityFill));
+  EXPECT_TRUE(hit == &Named(S(), "infoMenuBody") || hit == &Named(S(), "infoText"))
+      << (hit ? hit->Name() : "nothing");
 }
 
 // Two presses of the power key within one frame's input reach the receiver once, in

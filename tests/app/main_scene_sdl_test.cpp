@@ -19,6 +19,7 @@
 #include "app/scenes.h"
 #include "platform/elements/animation_player.h"
 #include "platform/elements/fill_image.h"
+#include "platform/elements/scroll_bar.h"
 #include "platform/local/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services/random.h"
@@ -137,6 +138,36 @@ TEST_F(MainSceneWindow, RunsFromSdlEventsUntilAWordShows) {
   Save("main-word.png");
   // The plate has opened and a word lit the display: its pixels are not those of the off state.
   EXPECT_GT(MeanDifference(Region(90, 1030, 900, 380), displayOff), 8.0);
+}
+
+// The guide, laid out in the window, is longer than its panel: it opens at its start and
+// Page Up/Down scroll it (over the history, which stays where it was).
+TEST_F(MainSceneWindow, TheGuideScrollsInItsPanel) {
+  MenuController1& m = Toggles(*runtime->CurrentScene());
+  Click(*runtime->CurrentScene()->Find("sessionSet"));
+  Click(*m.historyBtn);
+  Click(*m.infoBtn);
+  Frames(2);
+  Save("info.png");
+  ASSERT_NE(m.infoText, nullptr);
+  ScrollBar& bar = *m.infoText->Scroll();
+  EXPECT_GT(m.infoText->LineCount(), m.infoText->VisibleLines());
+  EXPECT_LT(bar.Size(), 1);
+  EXPECT_EQ(bar.Value(), 1);
+  const float history = Receiver(*runtime->CurrentScene()).scrollBar->Value();
+  int pages = 0;
+  while (bar.Value() > 0 && pages < 20) {
+    runtime->PostKey(Element::Key::PageDown);
+    Frame();
+    ++pages;
+  }
+  EXPECT_EQ(bar.Value(), 0) << "the end of the guide is reached";
+  EXPECT_GE(pages, 1);
+  Save("info-end.png");
+  EXPECT_EQ(Receiver(*runtime->CurrentScene()).scrollBar->Value(), history);
+  runtime->PostKey(Element::Key::PageUp);
+  Frame();
+  EXPECT_GT(bar.Value(), 0);
 }
 
 // Every way of ending the app while a word is shown keeps the on-period: the next launch

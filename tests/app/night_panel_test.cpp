@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "app/skin.h"
 #include "app/user_settings.h"
 #include "platform/inih/ini_settings_file.h"
 #include "platform/sdl/night_tint.h"
@@ -119,12 +121,35 @@ class NightPanel : public ::testing::Test {
   std::unique_ptr<Runtime> runtime;
 };
 
+Rgb8 Day(Color c) {
+  auto level = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+  return {level(c.r), level(c.g), level(c.b)};
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(Rgb8 c) {
+  auto linear = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double Contrast(Rgb8 a, Rgb8 b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 TEST(NightColor, DimRedOnBlackByBrightness) {
   EXPECT_EQ(NightColor({0, 0, 0}), (Rgb8{0, 0, 0}));
   const Rgb8 white = NightColor({255, 255, 255});
   EXPECT_EQ(white.g, 0);
   EXPECT_EQ(white.b, 0);
-  EXPECT_LE(white.r, 190) << "low luminance";
+  // Full red is the brightest night colour: a fifth of white's luminance.
+  EXPECT_LE(Luminance(white), 0.22) << "low luminance";
+  // The surfaces stay dim.
+  for (Color c : {skin::kBody, skin::kPanel, skin::kKey, skin::kLcd, skin::kRecess})
+    EXPECT_LE(NightColor(Day(c)).r, 36);
   // The pure colours the parts are drawn in stay well readable on black.
   for (Rgb8 c : {Rgb8{0, 0, 255}, Rgb8{0, 255, 0}, Rgb8{255, 0, 0}, Rgb8{255, 235, 4}})
     EXPECT_GE(NightColor(c).r, 120) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -135,6 +160,40 @@ TEST(NightColor, DimRedOnBlackByBrightness) {
                       .r;
     EXPECT_GE(r, last);
     last = r;
+  }
+}
+
+// Every text colour of the skin on every surface it is drawn on keeps a contrast ratio of
+// at least 4.5 on the night panel.
+TEST(NightColor, EveryTextOfTheSkinReadsOnItsSurface) {
+  using namespace skin;
+  const KeyStyle dialog = DialogKey(), danger = DangerKey(), key = Key(), lit = KeyLit();
+  struct Pair {
+    const char* what;
+    Color text;
+    Color surface;
+  } pairs[] = {
+      {"legend on the body", kLegend, kBody},
+      {"small dim legend on the body", kLegendDim, kBody},
+      {"lamp legend in its recess", kLegend, kRecess},
+      {"key legend", key.text, key.face},
+      {"lit key legend", lit.text, lit.face},
+      {"dialog key legend", dialog.text, dialog.face},
+      {"danger key legend", danger.text, danger.face},
+      {"panel text", kPanelText, kPanel},
+      {"panel heading", kAccent, kPanel},
+      {"dialog sub-text and \"No records yet.\"", kLegendDim, kPanel},
+      {"dim legend in the history well", kLegendDim, Color::Rgb(11, 12, 14)},
+      {"field text", kFieldText, kField},
+      {"field placeholder", kFieldPlaceholder, kField},
+      {"bright screen text", kLcdBright, kLcd},
+      {"screen text", kLcdMid, kLcd},
+      {"dim screen caption", kLcdDim, kLcd},
+      {"red mark on the body", kLampRed, kBody},
+  };
+  for (const Pair& p : pairs) {
+    const double night = Contrast(NightColor(Day(p.text)), NightColor(Day(p.surface)));
+    EXPECT_GE(night, 4.5) << p.what;
   }
 }
 

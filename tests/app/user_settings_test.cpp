@@ -112,5 +112,37 @@ TEST_F(UserSettingsTest, MenuChangesApplyAtOnceAndLastToTheNextLaunch) {
   EXPECT_EQ(Launch({}).windowWidth, 600);
 }
 
+TEST_F(UserSettingsTest, KnobPositionsLastToTheNextLaunchAndOddOnesAreIgnored) {
+  Write("[knobs]\nvolume = 0.25\necho = loud\nsensitivity = 1.5\n[speech]\nvoice = device\n");
+  SettingValues saved;
+  AppSettings start;
+  {
+    const LogCapture log;
+    start = Launch({}, &saved);
+    UserSettings user(file, saved, start);
+    EXPECT_EQ(user.Knob("volume"), 0.25f);
+    EXPECT_EQ(user.Knob("echo"), std::nullopt) << "not a number";
+    EXPECT_EQ(user.Knob("sensitivity"), std::nullopt) << "past the end of the turn";
+    EXPECT_EQ(user.Knob("other"), std::nullopt);
+    EXPECT_EQ(log.Lines().size(), 2u) << "each odd value named once";
+  }
+  EXPECT_EQ(start.voice, VoiceKind::Device) << "an odd knob never costs the other settings";
+
+  UserSettings user(file, saved, start);
+  user.SetKnob("echo", 0.6f);
+  user.SetKnob("sensitivity", 2.0f);  // kept within the turn
+  SettingValues next;
+  Launch({}, &next);
+  EXPECT_EQ(next.at("knobs.echo"), "0.6");
+  EXPECT_EQ(next.at("knobs.sensitivity"), "1");
+  EXPECT_EQ(next.at("knobs.volume"), "0.25");
+  EXPECT_EQ(next.at("speech.voice"), "device");
+  EXPECT_EQ(UserSettings(file, next, start).Knob("echo"), 0.6f);
+  // Any setting reads back exactly, so a knob's readout comes back as it was left.
+  user.SetKnob("volume", 138.0f / 360);
+  Launch({}, &next);
+  EXPECT_EQ(UserSettings(file, next, start).Knob("volume"), 138.0f / 360);
+}
+
 }  // namespace
 }  // namespace keldrim::test

@@ -162,7 +162,7 @@ TEST_F(DeviceControllerTest, PowerOffDuringScanEmptiesDisplayAndWaitsForSecondSt
   EXPECT_EQ(rig.random.Pending(), 0u);
 }
 
-TEST_F(DeviceControllerTest, FirstPowerOnOpensPlatesLaterOnesDoNot) {
+TEST_F(DeviceControllerTest, PowerOnOpensThePlatesAndPowerOffClosesThem) {
   ReceiverRig rig(file);
   rig.SetSession("s");
   LogCapture log;
@@ -186,14 +186,16 @@ TEST_F(DeviceControllerTest, FirstPowerOnOpensPlatesLaterOnesDoNot) {
   EXPECT_FALSE(rig.itc->onText->IsShownSelf());
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Turning on", "ON", "..."}));
   rig.PowerOffAndWait();
+  EXPECT_TRUE(rig.itc->justStarted);
 
   rig.PowerOn();
   rig.PowerOffAndWait();
   EXPECT_EQ(rig.itc->_as3->PlayCount(), 2);
   EXPECT_EQ(rig.itc->_as4->PlayCount(), 2);
-  EXPECT_EQ(rig.itc->_as2->PlayCount(), 1);
+  EXPECT_EQ(rig.itc->_as2->PlayCount(), 2);  // the plates' sound with each opening
   for (AnimationPlayer* p : {rig.itc->Iplate, rig.itc->Hplate, rig.itc->Splate})
-    EXPECT_EQ(p->Played().size(), 1u) << p->Name();
+    EXPECT_EQ(p->Played(), (std::vector<std::string>{"Open", "Close", "Open", "Close"}))
+        << p->Name();
 }
 
 TEST_F(DeviceControllerTest, KnobsAreReadEveryFrame) {

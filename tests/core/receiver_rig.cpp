@@ -88,8 +88,10 @@ T* Add(Element& parent, const std::string& name, bool shown = true) {
 
 AnimationPlayer* AddPlayer(Element& parent, const std::string& name) {
   auto* p = Add<AnimationPlayer>(parent, name);
-  for (const char* state : {"Open", "ScanningUp", "ScanningDown"}) p->AddState(state, AnimClip{});
+  for (const char* state : {"Open", "Close", "ScanningUp", "ScanningDown"})
+    p->AddState(state, AnimClip{});
   p->MapTrigger("Open", "Open");
+  p->MapTrigger("Close", "Close");
   return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,36 @@ TEST_F(MenuControllerTest, HideHistoryWhileClosedChangesNothing) {
   const std::vector<bool> before = Snapshot();
   menu->HideHistory();
   EXPECT_EQ(Snapshot(), before);
+}
+
+// However the more menu went away (its close key, a key in it that opens a view over it,
+// or the menu hidden directly), one MORE press opens it.
+TEST_F(MenuControllerTest, OneMorePressOpensTheMenuHoweverItWasClosed) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuController1&)> close;
+  } cases[] = {
+      {"MORE pressed", [](MenuController1& m) { m.ClickedMore(); }},
+      {"HideMore", [](MenuController1& m) { m.HideMore(); }},
+      {"the menu hidden behind the controller's back",
+       [](MenuController1& m) { m.moreMenu->Hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu->ClickedMore();
+    ASSERT_TRUE(menu->moreMenu->IsShownSelf());
+    c.close(*menu);
+    EXPECT_FALSE(menu->moreMenu->IsShownSelf());
+    menu->ClickedMore();
+    EXPECT_TRUE(menu->isMore);
+    EXPECT_TRUE(menu->moreMenu->IsShownSelf());
+    EXPECT_TRUE(menu->moreBtnON->IsShownSelf());
+    EXPECT_FALSE(menu->moreBtn->IsShownSelf());
+    menu->HideMore();
+    EXPECT_FALSE(menu->isMore);
+    EXPECT_FALSE(menu->moreBtnON->IsShownSelf());
+    EXPECT_TRUE(menu->moreBtn->IsShownSelf());
+  }
 }
 
 TEST_F(MenuControllerTest, HistoryAndInformationPanelsOpenTogether) {

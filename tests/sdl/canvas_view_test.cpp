@@ -1,6 +1,9 @@
 #include "platform/sdl/canvas_view.h"
 
+#include <SDL_rect.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace keldrim::test {
 namespace {
@@ -47,6 +50,36 @@ TEST(CanvasView, LetterboxesOtherShapes) {
   v.Update(450, 1600, 450, 1600);  // too tall: bars above and below
   ExpectNear(v.CanvasToPixel({0, 1920}), {0, (1600 - 800) / 2.0f});
   ExpectNear(v.PixelToCanvas({450, 1200}), {1080, 0});
+}
+
+TEST(CanvasView, InsetsKeepBandsFreeAndTheCanvasFitsBetween) {
+  struct Case {
+    int w, h, top, bottom;
+    SDL_Rect canvas;  // where the canvas lands, in output pixels
+  };
+  const Case cases[] = {
+      {450, 800, 0, 0, {0, 0, 450, 800}},
+      {450, 800, 63, 0, {18, 63, 415, 737}},       // shrunk below a top band, centred across
+      {450, 800, 0, 63, {18, 0, 415, 737}},        // above a bottom band
+      {450, 1000, 63, 0, {0, 132, 450, 800}},      // tall: fits below the band unshrunk
+      {450, 800, 600, 600, {113, 200, 225, 400}},  // each band at most a quarter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " insets " +
+                 std::to_string(c.top) + "/" + std::to_string(c.bottom));
+    CanvasView v(1080, 1920);
+    v.SetInsets(c.top, c.bottom);
+    v.Update(c.w, c.h, c.w, c.h);
+    const Vec2 topLeft = v.CanvasToPixel({0, 1920}), bottomRight = v.CanvasToPixel({1080, 0});
+    EXPECT_NEAR(topLeft.x, c.canvas.x, 1);
+    EXPECT_NEAR(topLeft.y, c.canvas.y, 1);
+    EXPECT_NEAR(bottomRight.x - topLeft.x, c.canvas.w, 1);
+    EXPECT_NEAR(bottomRight.y - topLeft.y, c.canvas.h, 1);
+    // Points still go both ways, and world space sees the canvas where it is drawn.
+    ExpectNear(v.WindowToCanvas(v.CanvasToWindow({830, 632})), {830, 632}, 1e-2f);
+    const Vec2 window = v.CanvasToWindow({830, 632});
+    ExpectNear(v.Screen().CanvasToScreen({830, 632}), {window.x, c.h - window.y}, 1e-2f);
+  }
 }
 
 TEST(CanvasView, HighDpiWindowPointsAreFewerThanPixels) {

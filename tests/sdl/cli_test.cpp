@@ -125,6 +125,13 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
        {"--data-dir", "--culture", "--seed", "--time-scale", "--screenshot", "--quit-after",
         "--ads", "--tts-host", "--ca-file", "--window", "--verbose"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+  // Value names as the man page writes them, none of the parser's own notation, and the
+  // default speech host named.
+  for (const char* artefact : {"{", "}", " x 2", "TEXT", "BOOLEAN"})
+    EXPECT_EQ(help.out.find(artefact), std::string::npos) << artefact;
+  EXPECT_NE(help.out.find("--ads,--no-ads "), std::string::npos);
+  EXPECT_NE(help.out.find("--export FORMAT FILE "), std::string::npos);
+  EXPECT_NE(help.out.find("(default: " + DefaultSettings().ttsHost + ")"), std::string::npos);
   Parsed version = Parse({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_NE(version.out.find(AppVersion()), std::string::npos);
@@ -168,6 +175,10 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
     EXPECT_NE(p.err.find("keldrim-itc:"), std::string::npos) << joined;
   }
   EXPECT_NE(Parse({"--ca-file", "missing.pem"}).err.find("missing.pem"), std::string::npos);
+  // A wrong number of values is said in the option's terms.
+  const std::string oneValue = Parse({"--export", "csv"}).err;
+  EXPECT_NE(oneValue.find("--export takes FORMAT FILE (2 values)"), std::string::npos) << oneValue;
+  EXPECT_EQ(oneValue.find("required but received"), std::string::npos) << oneValue;
   // The largest values taken.
   EXPECT_EQ(Parse({"--window", "4096x4096"}).code, -1);
   EXPECT_EQ(Parse({"--time-scale", "3e38"}).code, -1);

@@ -268,6 +268,74 @@ TEST_F(SdlBackendTest, TypedTextReachesTheFocusedInput) {
   EXPECT_EQ(t.input->Text(), "h\xC3\xA9ll");
 }
 
+// A text wider than its field scrolls with the caret: the end while typing there, the
+// start after Home; never past the field's edge.
+TEST_F(SdlBackendTest, ALongFieldKeepsItsCaretInView) {
+  t.input->SetTextColor(Color::Red());
+  PushClick({800, 1060});
+  Step();
+  ASSERT_TRUE(t.input->Focused());
+  for (const char* part : {"..........", "WWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWW"}) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, part, sizeof e.text.text);
+    Push(e);
+  }
+  Step();
+  auto redIn = [&](float x0, float x1) {
+    Frame f(*backend);
+    int n = 0;
+    for (float x = x0; x < x1; x += 1)
+      for (float y = 1010; y < 1110; y += 2) n += IsRed(f.At({x, y}));
+    return n;
+  };
+  auto key = [&](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    Push(e);
+    Step();
+  };
+  const int tail = redIn(620, 720);
+  EXPECT_GT(tail, 200) << "the end of the text, all W, shows while typing at the end";
+  EXPECT_EQ(redIn(1002, 1080), 0) << "nothing past the field";
+  key(SDLK_HOME);
+  EXPECT_EQ(t.input->Caret(), 0u);
+  const int head = redIn(620, 720);
+  EXPECT_LT(head * 3, tail) << "Home shows the dots the text starts with";
+  EXPECT_EQ(redIn(1002, 1080), 0);
+  key(SDLK_END);
+  EXPECT_EQ(redIn(620, 720), tail);
+}
+
+// A field that shows its text through a label shows its placeholder while empty.
+TEST_F(SdlBackendTest, AFieldWithALabelShowsItsPlaceholderWhileEmpty) {
+  Element& root = runtime.CurrentScene()->Root();
+  auto& field = root.AddChild<TextInput>("labelled");
+  field.SetRect(100, 300, 500, 120);
+  field.raycastTarget = true;
+  field.SetPlaceholder("Where are you?", Color::Red());
+  auto& shown = field.AddChild<Label>("labelledText");
+  shown.SetRect(20, 0, 460, 120);
+  shown.SetAlignment(HAlign::Left, VAlign::Middle);
+  shown.SetColor(Color::Black());
+  shown.SetFontSize(40);
+  field.SetTextLabel(&shown);
+  Step();
+  auto red = [&] {
+    Frame f(*backend);
+    int n = 0;
+    for (float x = 100; x < 600; x += 2)
+      for (float y = 300; y < 420; y += 2) n += IsRed(f.At({x, y}));
+    return n;
+  };
+  EXPECT_GT(red(), 100);
+  field.SetText("Attic");
+  Step();
+  EXPECT_EQ(red(), 0) << "the placeholder goes once there is text";
+}
+
 TEST_F(SdlBackendTest, SavesThePngOfTheLastFrame) {
   TempDir dir;
   std::string path = (dir.Path() / "shot.png").string();

@@ -172,9 +172,9 @@ class FontFallbackTest : public ::testing::Test {
     std::vector<int> alpha;
     int At(int x, int y) const { return x < 0 || x >= w || y < 0 || y >= h ? 0 : alpha[y * w + x]; }
   };
-  Image Render(std::string_view text) {
+  Image Render(std::string_view text, FontFace face = FontFace::Sans) {
     Image img;
-    SDL_Surface* s = fonts->Render(FontFace::Sans, 48, text, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = fonts->Render(face, 48, text, SDL_Color{255, 255, 255, 255});
     EXPECT_TRUE(s) << "no surface for " << text;
     if (!s) return img;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -234,6 +234,78 @@ TEST_F(FontFallbackTest, RightToLeftRunsAreShapedAndOrderedRightToLeft) {
   int one = fonts->Measure(FontFace::Sans, 48, "\xD8\xA8");
   int joined = fonts->Measure(FontFace::Sans, 48, "\xD8\xA8\xD8\xA8\xD8\xA8");
   EXPECT_LT(joined, one * 3 * 4 / 5);
+}
+
+// Emoji come from the colour emoji font in their own colours, at the label's size: its one
+// bitmap size is scaled to the face's line, whatever size the label asks for.
+TEST_F(FontFallbackTest, EmojiAreDrawnInColourAtTheLabelsSize) {
+  const std::string pumpkin = "\xF0\x9F\x8E\x83", grin = "\xF0\x9F\x98\x80";
+  for (int px : {16, 48, 120}) {
+    SCOPED_TRACE(px);
+    for (const std::string& text : {pumpkin, "Attic " + pumpkin + " " + grin}) {
+      SDL_Surface* s = fonts->Render(FontFace::Sans, px, text, SDL_Color{255, 255, 255, 255});
+      ASSERT_TRUE(s);
+      SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(s);
+      int ink = 0, coloured = 0;
+      for (int y = 0; y < rgba->h; ++y)
+        for (int x = 0; x < rgba->w; ++x) {
+          const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+          if (p[3] < 128) continue;
+          ++ink;
+          coloured += std::abs(p[0] - p[1]) > 40 || std::abs(p[1] - p[2]) > 40;
+        }
+      EXPECT_EQ(rgba->h, fonts->Height(FontFace::Sans, px)) << "one line, the face's height";
+      EXPECT_EQ(rgba->w, fonts->Measure(FontFace::Sans, px, text)) << "drawn as measured";
+      EXPECT_GT(coloured, ink / 4) << "in colour, not the white asked for";
+      SDL_FreeSurface(rgba);
+    }
+    // A pictograph is about as wide as the line is high, not the bitmap's 136 pixels.
+    const int w = fonts->Measure(FontFace::Sans, px, pumpkin);
+    EXPECT_NEAR(w, fonts->Height(FontFace::Sans, px), px / 4 + 2);
+  }
+  // Joined sequences stay one glyph: a family is no wider than one person.
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  EXPECT_LE(fonts->Measure(FontFace::Sans, 48, family),
+            fonts->Measure(FontFace::Sans, 48, "\xF0\x9F\x91\xA8") + 2);
+}
+
+// The caret in right-to-left text moves leftwards as the text goes on.
+TEST_F(FontFallbackTest, TheCaretFollowsTheTextsDirection) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // four letters
+  const int w = fonts->Measure(FontFace::Sans, 48, shalom);
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, shalom, 0), w) << "starts at the right";
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, shalom, shalom.size()), 0) << "ends at the left";
+  const int half = fonts->CaretX(FontFace::Sans, 48, shalom, 4);
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, w);
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, "Attic", 2),
+            fonts->Measure(FontFace::Sans, 48, "At"));
+  // Latin text before a Hebrew word: the caret at the end of the Latin part, then along
+  // the Hebrew word from its right end.
+  const std::string mixed = "in " + shalom;
+  const int latin = fonts->Measure(FontFace::Sans, 48, "in ");
+  EXPECT_EQ(fonts->CaretX(FontFace::Sans, 48, mixed, 3), latin);
+  EXPECT_NEAR(fonts->CaretX(FontFace::Sans, 48, mixed, mixed.size()), latin, 1);
+}
+
+TEST_F(FontFallbackTest, SegmentZerosHaveNothingThroughTheirMiddle) {
+  // A slashed zero crosses the cell's middle, where an 8 has its bar: "100" read "108".
+  const Image zero = Render("0", FontFace::Segment), eight = Render("8", FontFace::Segment);
+  ASSERT_EQ(zero.w, eight.w);
+  auto middleInk = [](const Image& img) {
+    int sum = 0;
+    for (int y = img.h * 2 / 5; y < img.h * 3 / 5; ++y)
+      for (int x = img.w / 3; x < img.w * 2 / 3; ++x) sum += img.At(x, y) > 128;
+    return sum;
+  };
+  EXPECT_GT(middleInk(eight), 20);
+  EXPECT_EQ(middleInk(zero), 0);
+  EXPECT_GT(Ink(zero), Ink(eight) / 2);  // still the digit's outline
+  // Readouts keep their widths: "100" is as wide as "188".
+  EXPECT_EQ(fonts->Measure(FontFace::Segment, 48, "100"),
+            fonts->Measure(FontFace::Segment, 48, "188"));
 }
 
 }  // namespace

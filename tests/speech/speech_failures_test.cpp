@@ -115,6 +115,51 @@ TEST_P(SpeechFailureTest, PlaysOnlyWhatArrivedAndTheReceiverCyclesOn) {
   EXPECT_GT(peak, 0.01f);
 }
 
+// A host that takes the request and never answers, with the transport's own limit out of
+// reach: the receiver gives the word up after its timeout on its own clock, warns, marks
+// the voice as failed, and the next word that is answered clears the mark.
+TEST(SpeechTimeoutTest, AnUnansweredWordIsGivenUpAndMarksTheVoiceAsFailed) {
+  TtsTestServer server("hang");
+  ASSERT_TRUE(server.Running()) << server.StartError();
+  SpeechRigOptions options;
+  options.ttsHost = "127.0.0.1:" + std::to_string(server.Port());
+  options.web.caFile = server.CaFile();
+  options.web.totalTimeout = std::chrono::minutes(10);
+  options.speechTimeoutSeconds = 3;
+  SpeechRig rig(options);
+  ITCmod& itc = rig.Itc();
+  Element& mark = *rig.Itc().ttsBtn->Parent()->FindChild("voiceLinkFault");
+  rig.random.QueueWord(IndexOf("together"));
+  rig.random.QueueWord(IndexOf("children"));
+  // The second word's request asks the server to answer after all.
+  rig.web.extraQuery[1] = "&mode=ok";
+
+  LogCapture log;
+  ASSERT_TRUE(rig.PowerOn());
+  ASSERT_TRUE(rig.StepUntil([&] { return rig.web.requests.size() >= 1; }, 20));
+  const double asked = rig.Now();
+  ASSERT_TRUE(rig.StepUntil([&] { return itc.ttsTimedOut; }, 10));
+  EXPECT_NEAR(rig.Now() - asked, 3, 2 * SpeechRig::kFrameSeconds);
+  EXPECT_FALSE(rig.web.requests[0]->IsDone());  // given up by the receiver, not the transport
+  rig.Step();
+  EXPECT_TRUE(mark.IsShown());
+  std::vector<std::string> warnings;
+  for (const LogEntry& e : log.Entries())
+    if (e.level == LogLevel::Warning) warnings.push_back(e.text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "speech: no answer from " + options.ttsHost +
+                             " within 3 s; \"together\" is not spoken");
+  EXPECT_EQ(itc._as->OneShotCount(), 0);
+
+  // The receiver cycles on; an answered word is spoken and the mark goes.
+  ASSERT_TRUE(rig.StepUntil([&] { return rig.web.requests.size() >= 2; }, 20));
+  ASSERT_TRUE(rig.WaitForTransfer(1, 30));
+  rig.Step(2);
+  EXPECT_FALSE(itc.ttsTimedOut);
+  EXPECT_FALSE(mark.IsShown());
+  EXPECT_EQ(itc._as->OneShotCount(), 1);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<BadAnswer>& p) { return p.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(BadAnswers, SpeechFailureTest, ::testing::ValuesIn(kBadAnswers), CaseName);

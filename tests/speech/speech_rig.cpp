@@ -55,6 +55,7 @@ SpeechRig::SpeechRig(SpeechRigOptions o) : options(std::move(o)), https(options.
   runtime_->LoadScene("Main");
   driver_->Step();  // builds the scene and runs its scene start
   itc_ = runtime_->CurrentScene()->FindComponent<ITCmod>();
+  itc_->ttsTimeoutSeconds = options.speechTimeoutSeconds;
   // Only speech sounds here: the panel's own sounds stay silent, the speech volume and
   // echo start at known values.
   itc_->_as2->SetVolume(0);

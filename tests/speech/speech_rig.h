@@ -62,6 +62,9 @@ struct SpeechRigOptions {
   // Speech made on the device (espeak-ng) instead of fetched: requests still pass
   // `web`, which then hands them to the device voice rather than to the network.
   bool deviceVoice = false;
+  // The receiver's wait for speech, in seconds of its clock. That clock runs far ahead of
+  // the real transfers here, so by default it never gives a word up.
+  double speechTimeoutSeconds = 1e9;
 };
 
 class SpeechRig {

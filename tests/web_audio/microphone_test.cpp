@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -52,7 +54,7 @@ void WriteTone(const std::filesystem::path& file, double seconds) {
 class MicThroughDiskDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteTone(in, 3);
+    WriteTone(in, 10);  // longer than the test runs on a slow machine
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
@@ -66,13 +68,29 @@ class MicThroughDiskDriver : public ::testing::Test {
   std::filesystem::path out = dir.Path() / "output.raw";
 };
 
+// Both disk drivers run on their own threads in real time, so how many buffers carry the
+// tone, and where the reader catches up, depend on the machine's load. What does not: every
+// output buffer is either silence or one contiguous stretch of the capture (the reader
+// copies a buffer in one go), so each sounding buffer is checked on its own against the
+// tone, and the test waits for the buffers it needs rather than for a length of time.
 TEST_F(MicThroughDiskDriver, TheTestToneComesThroughAtItsLevel) {
+  constexpr int kToneBuffers = 20;  // about a tenth of a second of the tone
+  constexpr int kQuietBuffers = 4;  // after the monitor went off
+  std::atomic<int> toneBuffers{0}, buffers{0};
   std::vector<float> heard;
+  std::size_t bufferFrames = 0;
   {
     AudioMixerCore mixer;
     SdlAudioDevice device(mixer);
+    device.SetTap([&](const float* samples, std::size_t frames) {
+      buffers.fetch_add(1);
+      if (std::any_of(samples, samples + 2 * frames, [](float v) { return v != 0; }))
+        toneBuffers.fetch_add(1);
+    });
     ASSERT_TRUE(device.Open());
     ASSERT_EQ(device.DriverName(), "disk");
+    bufferFrames = static_cast<std::size_t>(device.BufferFrames());
+    EXPECT_EQ(bufferFrames, std::size_t{SdlAudioDevice::kBufferFrames});
     SdlMicrophone microphone;
     ASSERT_EQ(microphone.Devices().size(), 1u);
     Services services;
@@ -84,39 +102,63 @@ TEST_F(MicThroughDiskDriver, TheTestToneComesThroughAtItsLevel) {
     LogCapture log;
     monitor->ClickedMic();
     ASSERT_TRUE(monitor->micOn) << (log.Lines().empty() ? "" : log.Lines().back());
-    for (int i = 0; i < 40; ++i) {  // frames while the devices run in real time
-      rig.driver.Step();
-      std::this_thread::sleep_for(15ms);
-    }
+    // Frames go on while the devices run; bounded only so that a broken driver fails.
+    auto waitFor = [&](auto done) {
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        rig.driver.Step();
+        std::this_thread::sleep_for(2ms);
+      }
+      return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return toneBuffers.load() >= kToneBuffers; }))
+        << "the tone never came through";
     EXPECT_TRUE(monitor->micOn);
     EXPECT_TRUE(microphone.IsRecording(microphone.Devices().front()));
     monitor->ClickedMic();
     EXPECT_FALSE(microphone.IsRecording(microphone.Devices().front()));
     // Once the capture ended the clip is silent: the file ends quiet.
-    std::this_thread::sleep_for(60ms);
+    const int off = buffers.load();
+    ASSERT_TRUE(waitFor([&] { return buffers.load() >= off + kQuietBuffers; }));
     device.Close();
     heard = ReadFloats(out);
   }
-  // Interleaved stereo: the left channel carries what the microphone heard.
-  std::vector<float> left;
-  for (std::size_t i = 0; i < heard.size(); i += 2) left.push_back(heard[i]);
-  std::size_t first = 0;
-  while (first < left.size() && std::fabs(left[first]) < 1e-3f) ++first;
-  ASSERT_LT(first + AudioClip::kRate / 10, left.size()) << "the tone never came through";
-  // A tenth of a second from where it began: its level and its pitch.
-  double sum = 0;
-  int crossings = 0;
-  const std::size_t n = AudioClip::kRate / 10;
-  for (std::size_t i = first; i < first + n; ++i) {
-    sum += double(left[i]) * left[i];
-    if (i > first && (left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+  ASSERT_GT(bufferFrames, 2u);
+  const std::size_t bufferSamples = 2 * bufferFrames;
+  ASSERT_EQ(heard.size() % bufferSamples, 0u);
+  // A sine at the tone's pitch keeps x[n-1] + x[n+1] = 2 cos(w) x[n]; at 430 or 450 Hz the
+  // difference would be 10 times the tolerance at this level.
+  const double w = 2 * std::numbers::pi * kToneHz / AudioClip::kRate;
+  int sounding = 0;
+  std::size_t lastSounding = 0;
+  for (std::size_t b = 0; b < heard.size() / bufferSamples; ++b) {
+    const float* buffer = heard.data() + b * bufferSamples;
+    std::vector<double> left;
+    bool any = false;
+    for (std::size_t f = 0; f < bufferFrames; ++f) {
+      // Interleaved stereo: both channels carry what the microphone heard.
+      ASSERT_EQ(buffer[2 * f], buffer[2 * f + 1]) << "buffer " << b << " frame " << f;
+      left.push_back(buffer[2 * f]);
+      any = any || buffer[2 * f] != 0;
+    }
+    if (!any) continue;
+    ++sounding;
+    lastSounding = b;
+    double peak = 0;
+    for (std::size_t f = 1; f + 1 < left.size(); ++f) {
+      ASSERT_NEAR(left[f - 1] + left[f + 1], 2 * std::cos(w) * left[f], 1e-5)
+          << "buffer " << b << " frame " << f << " is not one stretch of the tone";
+      peak = std::max(peak, std::fabs(left[f]));
+    }
+    // Over two and a half periods the peak comes within a sample's step of the amplitude.
+    EXPECT_NEAR(peak, kToneAmplitude, kToneAmplitude * (1 - std::cos(w / 2)) + 1e-6)
+        << "buffer " << b;
   }
-  EXPECT_NEAR(std::sqrt(sum / n), kToneAmplitude / std::numbers::sqrt2, 0.05);
-  EXPECT_NEAR(crossings, 2 * kToneHz / 10, 6);
+  EXPECT_GE(sounding, kToneBuffers);
   // The end of the file is silent (the monitor is off).
-  const std::size_t tail = AudioClip::kRate / 100;
-  ASSERT_GT(left.size(), tail);
-  for (std::size_t i = left.size() - tail; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << i;
+  // At most the buffer being mixed as the capture ended can still sound.
+  EXPECT_LE(lastSounding + kQuietBuffers, heard.size() / bufferSamples)
+      << "sound after the monitor went off";
 }
 
 TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
@@ -139,6 +181,7 @@ TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
   EXPECT_FALSE(monitor->micOn);
   EXPECT_TRUE(monitor->micOff->IsShownSelf());
   EXPECT_FALSE(monitor->micStart->IsShownSelf());
+  EXPECT_TRUE(monitor->micNoDevice->IsShownSelf()) << "the panel says there is no microphone";
   ASSERT_EQ(log.Entries().size(), 2u);
   EXPECT_EQ(log.Entries()[1].level, LogLevel::Warning);
   // A device that will not open is refused the same way.
@@ -147,39 +190,48 @@ TEST(MicWithoutCaptureDevice, GoesBackToOffWithAWarning) {
   microphone.End("no such device");
 }
 
-// The ring that the live clip plays from: a fixed distance behind the writer.
+// The ring that the live clip plays from: a fixed distance behind the writer, for the
+// output device's buffer size.
 TEST(CaptureRing, ReaderKeepsAShortFixedDistanceBehindTheWriter) {
-  CaptureRing ring(AudioClip::kRate);
-  std::vector<float> block(CaptureRing::kCaptureBlockFrames);
-  std::vector<float> out(2 * CaptureRing::kOutputBlockFrames);
-  float next = 0;
-  auto write = [&] {
-    for (float& v : block) v = next++;
-    ring.Write(block.data(), block.size());
-  };
-  // Not enough recorded yet: silence, and the reader waits.
-  write();
-  EXPECT_EQ(ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1), 0u);
-  EXPECT_EQ(out[0], 0.0f);
-  // Four capture blocks per output block, as the devices deliver them; a little early or
-  // late now and then.
-  std::size_t worst = 0;
-  float expected = -1;
-  for (int round = 0; round < 200; ++round) {
-    const int blocks = round % 7 == 3 ? 5 : round % 7 == 4 ? 3 : 4;
-    for (int b = 0; b < blocks; ++b) write();
-    std::fill(out.begin(), out.end(), 0.0f);
-    std::size_t behind = ring.MixInto(out.data(), CaptureRing::kOutputBlockFrames, 1);
-    worst = std::max(worst, behind);
-    if (expected >= 0 && out[0] == expected) {
-      // Contiguous: the block starts where the last one ended, on both channels.
-      EXPECT_EQ(out[1], out[0]);
+  for (std::size_t output : {std::size_t{SdlAudioDevice::kBufferFrames}, std::size_t{512}}) {
+    SCOPED_TRACE(output);
+    CaptureRing ring(AudioClip::kRate);
+    std::vector<float> block(CaptureRing::kCaptureBlockFrames);
+    std::vector<float> out(2 * output);
+    float next = 0;
+    auto write = [&] {
+      for (float& v : block) v = next++;
+      ring.Write(block.data(), block.size());
+    };
+    // Not enough recorded yet: silence, and the reader waits.
+    write();
+    EXPECT_EQ(ring.MixInto(out.data(), output, 1), 0u);
+    EXPECT_EQ(out[0], 0.0f);
+    // As many capture blocks per output buffer as the devices deliver; one more or one
+    // fewer now and then.
+    const int perBuffer = static_cast<int>(output / CaptureRing::kCaptureBlockFrames);
+    std::size_t worst = 0;
+    float expected = -1;
+    for (int round = 0; round < 200; ++round) {
+      const int blocks = perBuffer + (round % 7 == 3 ? 1 : round % 7 == 4 ? -1 : 0);
+      for (int b = 0; b < blocks; ++b) write();
+      std::fill(out.begin(), out.end(), 0.0f);
+      std::size_t behind = ring.MixInto(out.data(), output, 1);
+      worst = std::max(worst, behind);
+      if (expected >= 0 && out[0] == expected) {
+        // Contiguous: the block starts where the last one ended, on both channels.
+        EXPECT_EQ(out[1], out[0]);
+      }
+      expected = out[2 * (output - 1)] + 1;
     }
-    expected = out[2 * (CaptureRing::kOutputBlockFrames - 1)] + 1;
+    EXPECT_LE(worst + CaptureRing::kCaptureBlockFrames + output,
+              CaptureRing::MaxLatencyFrames(output));
   }
-  EXPECT_LE(worst + CaptureRing::kCaptureBlockFrames + CaptureRing::kOutputBlockFrames,
-            CaptureRing::kMaxLatencyFrames);
-  EXPECT_LE(CaptureRing::kMaxLatencyFrames * 1000.0 / AudioClip::kRate, 25.0);
+  // The figure follows the device's buffer: 512 frames with the buffers asked for.
+  EXPECT_EQ(CaptureRing::NominalLatencyFrames(SdlAudioDevice::kBufferFrames), 512u);
+  EXPECT_LE(
+      CaptureRing::MaxLatencyFrames(SdlAudioDevice::kBufferFrames) * 1000.0 / AudioClip::kRate,
+      15.0);
 }
 
 TEST(CaptureRing, StalledOrEndedCaptureGivesSilenceNotARepeat) {
@@ -219,10 +271,28 @@ TEST(CaptureRing, TheMixerPlaysALiveClipUntilItsCaptureEnds) {
   std::vector<float> out(2 * 512);
   mixer.Render(out.data(), 512);
   EXPECT_FLOAT_EQ(out[0], 0.5f);
+  EXPECT_FALSE(mixer.Quiet());
   clip->live->End();
   mixer.Render(out.data(), 512);
   EXPECT_EQ(out[0], 0.0f);
-  EXPECT_TRUE(mixer.IsPlaying(source));  // the source keeps its clip, silent
+  // An ended capture only gives silence: the clip has finished, and nothing keeps the
+  // device from its standby.
+  EXPECT_FALSE(mixer.IsPlaying(source));
+  EXPECT_EQ(mixer.ActiveVoices(), 0u);
+  // Quiet once the echo's line, which took the sound in, has run silent: one delay's
+  // length (0.25 s) without feedback.
+  mixer.SetParameter("EchoDecay", 0);
+  for (int block = 0; block < 22; ++block) mixer.Render(out.data(), 512);
+  EXPECT_TRUE(mixer.Quiet());
+  // The monitor switched on again plays its new capture.
+  auto again = std::make_shared<AudioClip>();
+  again->live = std::make_shared<CaptureRing>(AudioClip::kRate);
+  mixer.Play(source, again, true);
+  EXPECT_TRUE(mixer.IsPlaying(source));
+  EXPECT_FALSE(mixer.Quiet());
+  again->live->Write(ones.data(), ones.size());
+  mixer.Render(out.data(), 512);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
 }
 
 TEST(SdlBattery, PowerStatesMapToTheFiveStatuses) {

@@ -275,6 +275,22 @@ TEST(SdlAudioDeviceStandby, StaysOpenWhileAnythingCouldBeHeard) {
   }
 }
 
+TEST(SdlAudioDeviceStandby, GoesToStandbyOnceTheMicrophoneCaptureHasEnded) {
+  DiskDevice d;
+  ASSERT_TRUE(d.device.Open());
+  auto clip = std::make_shared<AudioClip>();
+  clip->live = std::make_shared<CaptureRing>(AudioClip::kRate);
+  SourceId source = d.mixer.CreateSource();
+  d.mixer.Play(source, clip, true);  // MIC on
+  for (double t = 0; t <= 2 * kSettle; t += 1) d.device.Idle(t, true);
+  EXPECT_FALSE(d.device.InStandby());
+  clip->live->End();  // MIC off: the source keeps the clip, which now only gives silence
+  d.device.Idle(2 * kSettle + 1, true);
+  d.device.Idle(3 * kSettle + 1, true);
+  EXPECT_TRUE(d.device.InStandby());
+  EXPECT_EQ(d.Count("audio: standby"), 1u);
+}
+
 TEST(SdlAudioDeviceStandby, AVoiceStartedInStandbyPlaysFromItsFirstSample) {
   DiskDevice d;
   ASSERT_TRUE(d.device.Open());

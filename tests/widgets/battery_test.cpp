@@ -135,6 +135,38 @@ TEST_F(BatteryTest, LevelBandsFollowTheStatusOfThePreviousFrame) {
   EXPECT_EQ(Marks(), "--U");
 }
 
+// A battery whose status moves on at every reading, as one that changes within a frame
+// step would between two readings.
+class ChangingBattery final : public BatteryInfo {
+ public:
+  float Level() override {
+    ++levelReads;
+    return 0.6f;
+  }
+  BatteryStatus Status() override {
+    ++statusReads;
+    return statusReads % 2 == 1 ? S::Charging : S::Discharging;
+  }
+  int levelReads = 0;
+  int statusReads = 0;
+};
+
+TEST_F(BatteryTest, OneReadingPerFrameSetsTheMarkAndTheFlagAlike) {
+  ChangingBattery changing;
+  rig.runtime.Svc().battery = &changing;
+  Build();
+  for (int frame = 1; frame <= 4; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(changing.statusReads, frame);
+    EXPECT_EQ(changing.levelReads, frame);
+    EXPECT_EQ(gauge->bCharging->IsShownSelf(), gauge->isCharging);
+    EXPECT_EQ(gauge->isCharging, frame % 2 == 1);
+    EXPECT_FALSE(gauge->bUnknown->IsShownSelf());
+    EXPECT_FALSE(gauge->bNotCharging->IsShownSelf());
+    rig.driver.Step();
+  }
+}
+
 // The figure is formatted only when it changes; what it shows must follow every change all
 // the same, from frame to frame on one gauge.
 TEST_F(BatteryTest, LabelFollowsLevelCultureAndOverwritesFrameByFrame) {

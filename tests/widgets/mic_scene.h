@@ -15,6 +15,8 @@ inline Mic& AddMicMonitor(Scene& scene) {
   monitor.micOff = &e.AddChild<Element>("micOff");
   monitor.micStart = &e.AddChild<Element>("micStart");
   monitor.micStart->Hide();
+  monitor.micNoDevice = &e.AddChild<Element>("micNoDevice");
+  monitor.micNoDevice->Hide();
   return monitor;
 }
 

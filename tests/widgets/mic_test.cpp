@@ -75,6 +75,7 @@ TEST_F(MicTest, ClicksTurnMonitoringOnAndOff) {
   monitor->ClickedMic();
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"MIC ON", "MIC OFF"}));
   EXPECT_EQ(Shows(), "off");
+  EXPECT_FALSE(monitor->micNoDevice->IsShownSelf());  // off by choice is no fault
   EXPECT_EQ(microphone.calls.back(), "End Built-in Microphone");
   EXPECT_TRUE(monitor->mic->clip);    // turning off only ends the capture
   EXPECT_EQ(microphone.listings, 2);  // the list is read on every click
@@ -104,10 +105,12 @@ TEST_F(MicTest, WithNoCaptureDeviceTheMonitorGoesBackToOff) {
   EXPECT_EQ(log.Entries()[1].level, LogLevel::Warning);
   EXPECT_NE(log.Entries()[1].text.find("no capture device"), std::string::npos);
   EXPECT_TRUE(microphone.calls.empty());
-  // A device plugged in later is used by the next click.
+  EXPECT_TRUE(monitor->micNoDevice->IsShownSelf()) << "the panel says there is no microphone";
+  // A device plugged in later is used by the next click, and the sign goes.
   microphone.devices = {"Headset"};
   monitor->ClickedMic();
   EXPECT_EQ(Shows(), "on");
+  EXPECT_FALSE(monitor->micNoDevice->IsShownSelf());
 }
 
 TEST_F(MicTest, ADeviceThatGoesAwayWhileMonitoringTurnsTheMonitorOff) {
@@ -118,6 +121,7 @@ TEST_F(MicTest, ADeviceThatGoesAwayWhileMonitoringTurnsTheMonitorOff) {
   microphone.devices.erase(microphone.devices.begin());
   rig.driver.Step();
   EXPECT_EQ(Shows(), "off");
+  EXPECT_TRUE(monitor->micNoDevice->IsShownSelf());
   ASSERT_EQ(log.Entries().size(), 1u);
   EXPECT_EQ(log.Entries()[0].level, LogLevel::Warning);
   rig.driver.Step(2);
