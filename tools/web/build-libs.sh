@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the C libraries the web build links (SDL2, FreeType, HarfBuzz, SDL2_ttf, SQLite)
+# Builds the C libraries the web build links (SDL2, FreeType, HarfBuzz, SDL2_ttf, SQLite,
+# FriBidi)
 # for wasm from Debian's source packages, once: tools/web/build-libs.sh OUT_DIR
 # The sources come from `apt-get source` (tools/web/enable-sources.sh gives apt the entry);
 # each library is configured with emcmake and installed into OUT_DIR/prefix. A library is
@@ -135,10 +136,32 @@ build_sqlite() {
   mark sqlite "$version"
 }
 
+# FriBidi with its own configure (autotools): the generated tables ship in the source, and
+# Debian's patches leave the autotools files newer than their outputs, so those tools are
+# not run again.
+build_fribidi() {
+  local dir version work
+  version=$(source_version fribidi)
+  built fribidi "$version" && return 0
+  dir=$(fetch fribidi)
+  log "FriBidi $version"
+  work=$out/build-fribidi
+  rm -rf "$work"
+  cp -a "$dir" "$work"
+  (cd "$work" && emconfigure ./configure --host=wasm32 --prefix="$prefix" --disable-shared \
+    --enable-static --disable-debug CFLAGS="$cflags" >"$work.log" 2>&1 &&
+    emmake make -C lib -j "$jobs" install ACLOCAL=true AUTOCONF=true AUTOMAKE=true \
+      AUTOHEADER=true >>"$work.log" 2>&1) || { tail -40 "$work.log" >&2; return 1; }
+  rm -rf "$work"
+  mark fribidi "$version"
+}
+
 # Configuring is slow (every check runs emcc) and mostly on one core: SQLite, SDL2 and
 # FreeType -> HarfBuzz go side by side, SDL2_ttf after them.
 build_sqlite &
 sqlite_pid=$!
+build_fribidi &
+fribidi_pid=$!
 build_sdl2 &
 sdl_pid=$!
 build_freetype
@@ -146,4 +169,5 @@ build_harfbuzz
 wait "$sdl_pid"
 build_sdl2_ttf
 wait "$sqlite_pid"
+wait "$fribidi_pid"
 log "ready in $prefix"
