@@ -83,6 +83,10 @@ class PageFit {
       height_ = h;
       keldrim::web::ResizeWindow(w, h);
     }
+    if (keldrim::Scene* scene = runtime.CurrentScene(); scene && scene->Name() != scene_) {
+      scene_ = scene->Name();
+      keldrim::web::SceneShown(scene_);
+    }
     const bool typing = dynamic_cast<keldrim::TextInput*>(runtime.Focused()) != nullptr;
     if (typing != typing_) {
       typing_ = typing;
@@ -93,6 +97,7 @@ class PageFit {
  private:
   int width_ = 0, height_ = 0;
   bool typing_ = false;
+  std::string scene_;
 };
 
 int RunApp(keldrim::AppSettings settings) {

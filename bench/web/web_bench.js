@@ -53,13 +53,9 @@ function launch(profile) {
 }
 
 async function panelUp(page) {
-  return page.waitForFunction(() => {
-    const c = document.getElementById('canvas');
-    if (!window.keldrimFirstFrameMs || !c.width) return false;
-    const d = c.getContext('2d').getImageData(Math.floor(c.width * 0.5),
-      Math.floor(c.height * 0.384), 1, 1).data;
-    return d[0] > 200 && d[1] > 200 ? performance.now() : false;
-  }, null, { timeout: 60000, polling: 'raf' }).then((h) => h.jsonValue());
+  await page.waitForFunction(() => window.keldrimPanelMs !== undefined, null,
+    { timeout: 60000 });
+  return page.evaluate(() => window.keldrimPanelMs);
 }
 
 function history(bytes) {

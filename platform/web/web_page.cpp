@@ -82,6 +82,9 @@ EM_JS(void, keldrim_js_console, (int warning, const char* line), {
 EM_JS(char*, keldrim_js_microphone, (), {
   return allocateUTF8(Module['keldrim'] ? Module['keldrim'].microphone() : 'absent');
 });
+EM_JS(void, keldrim_js_scene, (const char* name), {
+  if (Module['keldrim']) Module['keldrim'].scene(UTF8ToString(name));
+});
 EM_JS(void, keldrim_js_first_frame, (), {
   if (Module['keldrim']) Module['keldrim'].firstFrame();
 });
@@ -137,6 +140,7 @@ IntlParts IntlFor(const std::string& tag) {
   return out;
 }
 void FirstFrameShown() { keldrim_js_first_frame(); }
+void SceneShown(const std::string& name) { keldrim_js_scene(name.c_str()); }
 std::string MicrophoneState() { return Take(keldrim_js_microphone()); }
 void Console(bool warning, const std::string& line) {
   keldrim_js_console(warning ? 1 : 0, line.c_str());
@@ -159,6 +163,7 @@ int BatteryCharging() { return -1; }
 std::string BrowserLanguage() { return {}; }
 IntlParts IntlFor(const std::string&) { return {}; }
 void FirstFrameShown() {}
+void SceneShown(const std::string&) {}
 std::string MicrophoneState() { return "absent"; }
 void Console(bool, const std::string&) {}
 #endif

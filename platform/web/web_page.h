@@ -62,6 +62,9 @@ IntlParts IntlFor(const std::string& tag);
 // Writes a log line to the browser console (console.warn for a warning, else console.log).
 void Console(bool warning, const std::string& line);
 
+// Tells the page which scene is drawn ("Loading", "Main"), once per change.
+void SceneShown(const std::string& name);
+
 // Tells the page the panel is drawn (it hides the loading screen, and notes the time).
 void FirstFrameShown();
 

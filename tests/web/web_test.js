@@ -102,16 +102,22 @@ async function open(context, url) {
       await page.waitForTimeout(50);
     }
   };
-  // The panel is up once its session dialog shows (its text field, light, mid-screen).
+  // The panel is up once the main scene shows (the page hears of it) and has drawn.
   page.panel = async () => {
-    const start = Date.now();
-    while (Date.now() - start < STEP_MS) {
-      const p = await page.pixel([0.5, 0.384]).catch(() => [0, 0, 0]);
-      if (p[0] > 200 && p[1] > 200) return;
-      await page.waitForTimeout(100);
-    }
-    throw new Error('the panel did not come up');
+    await page.waitForFunction(() => window.keldrimScene && window.keldrimScene !== 'Loading',
+      null, { timeout: STEP_MS });
+    await page.waitForTimeout(500);
   };
+  // The mean brightness of a part of the canvas, given as fractions [x0, y0, x1, y1].
+  page.brightness = (box) => page.evaluate(([x0, y0, x1, y1]) => {
+    const c = document.getElementById('canvas');
+    const x = Math.floor(c.width * x0), y = Math.floor(c.height * y0);
+    const d = c.getContext('2d').getImageData(x, y, Math.floor(c.width * x1) - x,
+      Math.floor(c.height * y1) - y).data;
+    let sum = 0;
+    for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+    return sum / (d.length / 4) / 3;
+  }, box);
   page.drawn = () => page.waitForFunction(() => window.keldrimFirstFrameMs !== undefined, null,
     { timeout: STEP_MS });
   page.tap = async ([fx, fy]) => {
@@ -184,12 +190,14 @@ async function main() {
       const right = await page.pixel([0.95, 0.6]);
       const lit = (p) => p[0] + p[1] + p[2] > 60;
       check('the panel fills the width', lit(left) && lit(right), `${left} / ${right}`);
-      const field = await page.pixel([0.5, 0.384]);
+      // The dialog is a dark card over the grey shutters of the word display.
+      const DIALOG = [0.1, 0.32, 0.9, 0.46];
+      const before = await page.brightness(DIALOG);
       await page.tap(KEY.sessionClose);
       await page.waitForTimeout(600);
-      const after = await page.pixel([0.5, 0.384]);
-      check('a tap closes the session dialog', field[0] > 200 && after[0] < 200,
-        `field ${field} -> ${after}`);
+      const after = await page.brightness(DIALOG);
+      check('a tap closes the session dialog', after > before + 20,
+        `mean brightness ${before.toFixed(0)} -> ${after.toFixed(0)}`);
       await page.tap(KEY.power);
       const on = await page.waitLine(/^Turning on$/).catch(() => null);
       check('a tap on POWER logs "Turning on"', on !== null);

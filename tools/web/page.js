@@ -215,6 +215,13 @@
     return words;
   }
 
+  // The scene the app shows; the time the panel (the main scene) first showed.
+  function scene(name) {
+    window.keldrimScene = name;
+    if (name !== 'Loading' && window.keldrimPanelMs === undefined)
+      window.keldrimPanelMs = Math.round(performance.now() - opened);
+  }
+
   function firstFrame() {
     var ms = Math.round(performance.now() - opened);
     window.keldrimFirstFrameMs = ms;
@@ -258,6 +265,7 @@
       fetches: fetches,
       fetchStart: fetchStart,
       fetchCancel: fetchCancel,
+      scene: scene,
       firstFrame: firstFrame
     },
     preRun: [function () {
