@@ -1,107 +1,412 @@
 #include "app/archive_export.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <random>
 
 #include "app/documents_dir.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/web_page.h"
-#endif
+#include "platform/services/log.h"
 
 namespace keldrim {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Bytes gathered before they go to the file.
+constexpr std::size_t kChunk = 256 * 1024;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at `p` (Unicode's table of well-formed byte
+// sequences), or 0 when it is ill-formed; `bad` is then the length of its maximal part.
+std::size_t Utf8Length(const unsigned char* p, std::size_t left, std::size_t& bad) {
+  const unsigned char c = *p;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const bool fits = i < left && p[i] >= (i == 1 ? lo : 0x80) && p[i] <= (i == 1 ? hi : 0xBF);
+    if (!fits) {
+      bad = i;
+      return 0;
+    }
+  }
+  return n;
+}
+
+void AppendValidUtf8(std::string& out, std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0, clean = 0;
+  while (i < text.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    if (std::size_t n = Utf8Length(p + i, text.size() - i, bad); n > 0) {
+      i += n;
+      continue;
+    }
+    out.append(text.data() + clean, i - clean);
+    out += kReplacement;
+    i += bad;
+    clean = i;
+  }
+  out.append(text.data() + clean, text.size() - clean);
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t bad = 0;
+    std::size_t n = p[i] < 0x80 ? 1 : Utf8Length(p + i, text.size() - i, bad);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A cell a spreadsheet would read as a formula (or as one after trimming) starts with one
+// of these; a leading apostrophe makes it text.
+bool RunsAsFormula(std::string_view cell) {
+  return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
 // A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
-void AppendCsvField(std::string& out, std::string_view field) {
+void AppendCsvField(std::string& out, std::string_view raw, std::string& scratch) {
+  std::string_view field = raw;
+  const bool ascii = std::all_of(raw.begin(), raw.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    scratch.clear();
+    AppendValidUtf8(scratch, raw);
+    field = scratch;
+  }
+  const std::string_view mark = RunsAsFormula(field) ? "'" : "";
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += mark;
     out += field;
     return;
   }
   out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  out += mark;
+  for (std::size_t at = 0;;) {
+    std::size_t quote = field.find('"', at);
+    if (quote == std::string_view::npos) {
+      out.append(field.substr(at));
+      break;
+    }
+    out.append(field.substr(at, quote + 1 - at));
+    out += '"';
+    at = quote + 1;
   }
   out += '"';
 }
 
-std::string SeedText(const ArchiveRecord& r) { return r.seed ? std::to_string(*r.seed) : ""; }
-
-std::string Csv(const std::vector<ArchiveRecord>& records) {
-  std::string out = "id,period,kind,word,session,location,date,time,utc,seed,record\r\n";
-  for (const ArchiveRecord& r : records) {
-    const std::string fields[] = {std::to_string(r.id),
-                                  std::to_string(r.period),
-                                  std::string(RecordKindName(r.kind)),
-                                  r.word,
-                                  r.session,
-                                  r.location,
-                                  r.date,
-                                  r.time,
-                                  UtcText(r.utcMillis),
-                                  SeedText(r),
-                                  r.text};
-    bool first = true;
-    for (const std::string& f : fields) {
-      if (!first) out += ',';
-      first = false;
-      AppendCsvField(out, f);
+// A JSON string as nlohmann::json dumps it (no ASCII escaping, bad UTF-8 replaced), written
+// here for the common case and left to the library for ill-formed text.
+void AppendJsonString(std::string& out, std::string_view text) {
+  bool plain = true, high = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    high |= c >= 0x80;
+    plain &= c >= 0x20 && c != '"' && c != '\\';
+  }
+  if (high && !IsValidUtf8(text)) {
+    out += nlohmann::ordered_json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  if (plain) {
+    out += text;
+  } else {
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        default:
+          if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+          } else {
+            out += ch;
+          }
+      }
     }
-    out += "\r\n";
   }
-  return out;
+  out += '"';
 }
 
-std::string Json(const std::vector<ArchiveRecord>& records) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const ArchiveRecord& r : records) {
-    nlohmann::ordered_json j;
-    j["id"] = r.id;
-    j["period"] = r.period;
-    j["kind"] = RecordKindName(r.kind);
-    j["word"] = r.word;
-    j["session"] = r.session;
-    j["location"] = r.location;
-    j["date"] = r.date;
-    j["time"] = r.time;
-    j["utc"] = UtcText(r.utcMillis);
-    // As text: a 64-bit seed does not survive readers that hold numbers as doubles.
-    j["seed"] = r.seed ? nlohmann::ordered_json(SeedText(r)) : nlohmann::ordered_json(nullptr);
-    j["record"] = r.text;
-    list.push_back(std::move(j));
+// Text output: valid UTF-8 without C0 controls (but tab and line feed), DEL, or C1
+// controls, which a terminal would act on.
+void AppendPrintable(std::string& out, std::string_view raw, std::string& scratch) {
+  scratch.clear();
+  AppendValidUtf8(scratch, raw);
+  for (std::size_t i = 0; i < scratch.size(); ++i) {
+    const auto c = static_cast<unsigned char>(scratch[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) continue;
+    if (c == 0xC2 && i + 1 < scratch.size() && static_cast<unsigned char>(scratch[i + 1]) <= 0x9F) {
+      ++i;  // U+0080..U+009F
+      continue;
+    }
+    out += scratch[i];
   }
-  nlohmann::ordered_json doc;
-  doc["app"] = "keldrim-itc";
-  doc["records"] = std::move(list);
-  // Typed text is not checked for UTF-8 on its way in; a bad byte becomes U+FFFD here.
-  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::string Text(const std::vector<ArchiveRecord>& records) {
-  std::string out;
-  for (const ArchiveRecord& r : records) {
-    out += r.text;
-    out += '\n';
+void AppendDecimal(std::string& out, std::int64_t n) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+void AppendSeed(std::string& out, const ArchiveRecord& r) {
+  if (!r.seed) return;
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, *r.seed).ptr;
+  out.append(digits, end);
+}
+
+void AppendDigits(std::string& out, unsigned value, int width) {
+  char digits[8];
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(width));
+}
+
+// "2026-12-24T01:02:03.456Z" without the C library's locale and time zone machinery (which
+// costs more than the rest of a record); the years 1970 to 9999, the rest through UtcText.
+void AppendUtc(std::string& out, std::int64_t ms) {
+  constexpr std::int64_t kDayMs = 86'400'000, kYear10000 = 253'402'300'800'000;
+  if (ms < 0 || ms >= kYear10000) {
+    out += UtcText(ms);
+    return;
   }
-  return out;
+  // Days to the civil date (the proleptic Gregorian calendar, eras of 400 years).
+  const std::int64_t z = ms / kDayMs + 719468;
+  const std::int64_t era = z / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const auto year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  const auto inDay = static_cast<unsigned>(ms % kDayMs);
+  AppendDigits(out, year, 4);
+  out += '-';
+  AppendDigits(out, month, 2);
+  out += '-';
+  AppendDigits(out, day, 2);
+  out += 'T';
+  AppendDigits(out, inDay / 3'600'000, 2);
+  out += ':';
+  AppendDigits(out, inDay / 60'000 % 60, 2);
+  out += ':';
+  AppendDigits(out, inDay / 1000 % 60, 2);
+  out += '.';
+  AppendDigits(out, inDay % 1000, 3);
+  out += 'Z';
 }
 
 std::string Errno(const std::string& what, const fs::path& path) {
   return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
+// Hidden temporary files beside an export's target: ".NAME.keldrim-partial-XXXXXX", held
+// under an flock while being written.
+constexpr std::string_view kPartial = ".keldrim-partial-";
+
+// A temporary file of a killed export: ours by name (or by the dated names an earlier
+// version gave its temporaries, ".keldrim-itc-….csv.XXXXXX"), and no longer locked.
+bool LeftOver(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const std::size_t at = name.rfind(kPartial);
+  const bool ours = at != std::string::npos && name.size() == at + kPartial.size() + 6;
+  bool earlier = false;
+  if (!ours && name.starts_with(".keldrim-itc-") && name.size() > 7 &&
+      name[name.size() - 7] == '.') {
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - 7);
+    earlier = stem.ends_with(".csv") || stem.ends_with(".json") || stem.ends_with(".txt");
+  }
+  return ours || earlier;
+}
+
+void RemoveLeftOvers(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!LeftOver(name)) continue;
+    const fs::path path = folder / name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {
+    }, named{};
+    // Unlocked: its writer is gone. Still the same file under that name: remove it.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
+      Log::Info("removed " + path.string() + ", left by an export that did not finish");
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+void SyncFolder(const fs::path& folder) {
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 }  // namespace
+
+// A file written through a temporary beside it.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile() { Abandon(); }
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Empty on success, else what failed.
+  std::string Open(const fs::path& requested) {
+    file_ = requested;
+    struct stat st {};
+    bool exists = false;
+    if (::stat(requested.c_str(), &st) == 0) {
+      exists = true;
+      if (!S_ISREG(st.st_mode))
+        return requested.string() +
+               " is not a regular file; an export writes regular files only (- for standard "
+               "output)";
+      // A link: the file it names is replaced, the link stays.
+      std::error_code ignored;
+      if (fs::is_symlink(fs::symlink_status(requested, ignored)))
+        file_ = fs::canonical(requested, ignored);
+      if (file_.empty()) file_ = requested;
+    } else if (struct stat link{}; ::lstat(requested.c_str(), &link) == 0) {
+      return requested.string() + " is a link to a missing file";
+    }
+    folder_ = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    RemoveLeftOvers(folder_);
+    std::random_device random;
+    std::uniform_int_distribution<int> letter(0, 35);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      std::string suffix;
+      for (int i = 0; i < 6; ++i) suffix += "abcdefghijklmnopqrstuvwxyz0123456789"[letter(random)];
+      temp_ = folder_ / ("." + file_.filename().string() + std::string(kPartial) + suffix);
+      // 0666 less the umask: the mode any new document gets.
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) return Errno("cannot create a file in", folder_);
+    ::flock(fd_, LOCK_EX);
+    if (exists) {
+      // Keep the replaced file's owner where allowed, and its mode.
+      if (::fchown(fd_, st.st_uid, st.st_gid) != 0)
+        (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+      ::fchmod(fd_, st.st_mode & 07777);
+    }
+    return {};
+  }
+
+  std::string Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Errno("cannot write", temp_);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      written_ += static_cast<off_t>(n);
+    }
+    // Starts the disk writing what is complete while the rest is being formatted, so that
+    // the sync at the end waits for the tail only, not for the whole file.
+    if (written_ - flushed_ >= kWriteBack) {
+      ::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+      flushed_ = written_;
+    }
+    return {};
+  }
+
+  std::string Commit() {
+    std::string error;
+    if (::fsync(fd_) != 0) error = Errno("cannot sync", temp_);
+    if (::close(fd_) != 0 && error.empty()) error = Errno("cannot close", temp_);
+    fd_ = -1;
+    if (error.empty() && std::rename(temp_.c_str(), file_.c_str()) != 0)
+      error = Errno("cannot rename the new file to", file_);
+    if (!error.empty()) {
+      Abandon();
+      return error;
+    }
+    temp_.clear();
+    // The rename itself is durable once the folder is synced.
+    SyncFolder(folder_);
+    return {};
+  }
+
+  void Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  const fs::path& File() const { return file_; }
+
+ private:
+  static constexpr off_t kWriteBack = 8 << 20;
+  fs::path file_, folder_, temp_;
+  int fd_ = -1;
+  off_t written_ = 0, flushed_ = 0;
+};
 
 std::optional<ExportFormat> ExportFormatFromName(std::string_view name) {
   if (name == "csv") return ExportFormat::Csv;
@@ -134,54 +439,6 @@ std::string UtcText(std::int64_t utcMillis) {
   return out;
 }
 
-std::string ExportArchive(const std::vector<ArchiveRecord>& records, ExportFormat format) {
-  switch (format) {
-    case ExportFormat::Csv:
-      return Csv(records);
-    case ExportFormat::Json:
-      return Json(records);
-    case ExportFormat::Text:
-      return Text(records);
-  }
-  return {};
-}
-
-std::string WriteFileAtomically(const fs::path& file, std::string_view content) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return Errno("cannot create a file in", folder);
-  const char* p = content.data();
-  std::size_t left = content.size();
-  std::string error;
-  while (left > 0 && error.empty()) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      error = Errno("cannot write", temp);
-    else {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  if (error.empty() && ::fsync(fd) != 0) error = Errno("cannot sync", temp);
-  // mkstemp makes the file private; an export is an ordinary document.
-  if (error.empty()) ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && error.empty()) error = Errno("cannot close", temp);
-  if (error.empty() && std::rename(temp.c_str(), file.c_str()) != 0)
-    error = Errno("cannot rename the new file to", file);
-  if (!error.empty()) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // The rename itself is durable once the folder is synced.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
-}
-
 fs::path DatedExportFile(const fs::path& folder, ExportFormat format, const LocalDateTime& now,
                          std::optional<std::int64_t> period) {
   char stamp[40];
@@ -197,28 +454,245 @@ fs::path DatedExportFile(const fs::path& folder, ExportFormat format, const Loca
   }
 }
 
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  AppendValidUtf8(out, text);
+  return out;
+}
+
+void ExportWriter::Begin(std::string& out) {
+  first_ = true;
+  switch (format_) {
+    case ExportFormat::Csv:
+      out += "id,period,kind,word,session,location,date,time,utc,seed,record\r\n";
+      break;
+    case ExportFormat::Json:
+      out += "{\n  \"app\": \"keldrim-itc\",\n  \"records\": [";
+      break;
+    case ExportFormat::Text:
+      break;
+  }
+}
+
+void ExportWriter::Add(const ArchiveRecord& r, std::string& out) {
+  thread_local std::string scratch;
+  switch (format_) {
+    case ExportFormat::Csv: {
+      AppendDecimal(out, r.id);
+      out += ',';
+      AppendDecimal(out, r.period);
+      out += ',';
+      out += RecordKindName(r.kind);
+      for (const std::string* field : {&r.word, &r.session, &r.location, &r.date, &r.time}) {
+        out += ',';
+        AppendCsvField(out, *field, scratch);
+      }
+      out += ',';
+      AppendUtc(out, r.utcMillis);
+      out += ',';
+      AppendSeed(out, r);
+      out += ',';
+      AppendCsvField(out, r.text, scratch);
+      out += "\r\n";
+      break;
+    }
+    case ExportFormat::Json: {
+      // As nlohmann::ordered_json dumps the document with an indent of 2.
+      out += first_ ? "\n    {\n      \"id\": " : ",\n    {\n      \"id\": ";
+      AppendDecimal(out, r.id);
+      out += ",\n      \"period\": ";
+      AppendDecimal(out, r.period);
+      out += ",\n      \"kind\": \"";
+      out += RecordKindName(r.kind);
+      out += "\",\n      \"word\": ";
+      AppendJsonString(out, r.word);
+      out += ",\n      \"session\": ";
+      AppendJsonString(out, r.session);
+      out += ",\n      \"location\": ";
+      AppendJsonString(out, r.location);
+      out += ",\n      \"date\": ";
+      AppendJsonString(out, r.date);
+      out += ",\n      \"time\": ";
+      AppendJsonString(out, r.time);
+      out += ",\n      \"utc\": \"";
+      AppendUtc(out, r.utcMillis);
+      // As text: a 64-bit seed does not survive readers that hold numbers as doubles.
+      out += "\",\n      \"seed\": ";
+      if (r.seed) {
+        out += '"';
+        AppendSeed(out, r);
+        out += '"';
+      } else {
+        out += "null";
+      }
+      out += ",\n      \"record\": ";
+      AppendJsonString(out, r.text);
+      out += "\n    }";
+      break;
+    }
+    case ExportFormat::Text:
+      AppendPrintable(out, r.text, scratch);
+      out += '\n';
+      break;
+  }
+  first_ = false;
+}
+
+void ExportWriter::End(std::string& out) {
+  if (format_ == ExportFormat::Json) out += first_ ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+std::string ExportArchive(const std::vector<ArchiveRecord>& records, ExportFormat format) {
+  std::string out;
+  ExportWriter writer(format);
+  writer.Begin(out);
+  for (const ArchiveRecord& r : records) writer.Add(r, out);
+  writer.End(out);
+  return out;
+}
+
+std::string WriteFileAtomically(const fs::path& file, std::string_view content) {
+  AtomicFile target;
+  std::string error = target.Open(file);
+  if (error.empty()) error = target.Write(content);
+  if (error.empty()) error = target.Commit();
+  return error;
+}
+
+ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format)
+    : reader_(std::move(reader)), writer_(format), format_(format) {}
+
+ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, fs::path file)
+    : ExportJob(std::move(reader), format) {
+  file_ = std::move(file);
+}
+
+ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, std::ostream& out)
+    : ExportJob(std::move(reader), format) {
+  stream_ = &out;
+}
+
+std::unique_ptr<ExportJob> ExportJob::IntoFolder(std::unique_ptr<ArchiveReader> reader,
+                                                 ExportFormat format, fs::path folder,
+                                                 const LocalDateTime& now,
+                                                 std::optional<std::int64_t> period) {
+  std::unique_ptr<ExportJob> job(new ExportJob(std::move(reader), format));
+  job->folder_ = std::move(folder);
+  job->now_ = now;
+  job->period_ = period;
+  return job;
+}
+
+ExportJob::~ExportJob() = default;
+
+std::string ExportJob::Error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+fs::path ExportJob::File() const {
+  std::lock_guard lock(mutex_);
+  return state_ == State::Saved ? file_ : fs::path();
+}
+
+bool ExportJob::Start() {
+  started_ = true;
+  if (!stream_) {
+    if (!folder_.empty()) {
+      std::error_code code;
+      fs::create_directories(folder_, code);
+      if (code)
+        return End(State::Failed, "cannot create " + folder_.string() + ": " + code.message());
+      std::lock_guard lock(mutex_);
+      file_ = DatedExportFile(folder_, format_, now_, period_);
+    }
+    target_ = std::make_unique<AtomicFile>();
+    if (std::string error = target_->Open(file_); !error.empty()) return End(State::Failed, error);
+  }
+  const std::int64_t total = reader_->Count();
+  if (total < 0) return End(State::Failed, reader_->Error());
+  total_ = total;
+  buffer_.reserve(kChunk + 64 * 1024);
+  writer_.Begin(buffer_);
+  return false;
+}
+
+bool ExportJob::Flush(bool all) {
+  if (buffer_.empty() || (!all && buffer_.size() < kChunk)) return true;
+  if (stream_) {
+    stream_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (!*stream_) return !End(State::Failed, "writing to standard output failed");
+  } else if (std::string error = target_->Write(buffer_); !error.empty()) {
+    return !End(State::Failed, error);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool ExportJob::End(State state, std::string error) {
+  if (target_ && state != State::Saved) target_->Abandon();
+  {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+    if (target_ && state == State::Saved) file_ = target_->File();
+  }
+  state_ = state;
+  return true;
+}
+
+bool ExportJob::Step(std::int64_t records) {
+  if (state_ != State::Running) return true;
+  if (!started_ && Start()) return true;
+  for (std::int64_t n = 0; n < records; ++n) {
+    if (cancel_) return End(State::Cancelled);
+    if (!reader_->Next(record_)) {
+      if (std::string error = reader_->Error(); !error.empty()) return End(State::Failed, error);
+      writer_.End(buffer_);
+      if (!Flush(true)) return true;
+      if (stream_) {
+        stream_->flush();
+        if (!*stream_) return End(State::Failed, "writing to standard output failed");
+        return End(State::Saved);
+      }
+      if (std::string error = target_->Commit(); !error.empty()) return End(State::Failed, error);
+      return End(State::Saved);
+    }
+    writer_.Add(record_, buffer_);
+    ++written_;
+    if (!Flush(false)) return true;
+  }
+  return false;
+}
+
+ExportJob::State ExportJob::Run() {
+  while (!Step(4096)) {
+  }
+  return state_;
+}
+
+BackgroundExport::BackgroundExport(std::unique_ptr<ExportJob> job) : job_(std::move(job)) {
+  thread_ = std::thread([this] { job_->Run(); });
+}
+
+BackgroundExport::~BackgroundExport() {
+  job_->Cancel();
+  Wait();
+}
+
+void BackgroundExport::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
 std::optional<fs::path> ExportToDocuments(SessionArchive& archive, ExportFormat format,
                                           std::optional<std::int64_t> period,
                                           const LocalDateTime& now, std::string& error) {
-  fs::path folder = DocumentsDir() / "keldrim-itc";
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
-    error = "cannot create " + folder.string() + ": " + code.message();
+  auto job = ExportJob::IntoFolder(archive.Reader(period), format, DocumentsDir() / "keldrim-itc",
+                                   now, period);
+  if (job->Run() != ExportJob::State::Saved) {
+    error = job->Error();
     return std::nullopt;
   }
-  fs::path file = DatedExportFile(folder, format, now, period);
-  const std::string content = ExportArchive(archive.Records(period), format);
-  error = WriteFileAtomically(file, content);
-  if (!error.empty()) return std::nullopt;
-#ifdef __EMSCRIPTEN__
-  // In a browser the folder is the page's own: the file goes to the user as a download.
-  web::Download(file.filename().string(), content,
-                format == ExportFormat::Csv    ? "text/csv"
-                : format == ExportFormat::Json ? "application/json"
-                                               : "text/plain");
-#endif
-  return file;
+  return job->File();
 }
 
 int ExportCommand(SessionArchive& archive, const std::string& format, const std::string& file,
@@ -230,18 +704,11 @@ int ExportCommand(SessionArchive& archive, const std::string& format, const std:
         << "\" (expected csv, json or text)\n";
     return kUsageError;
   }
-  std::string content = ExportArchive(archive.Records(std::nullopt), *f);
-  if (file == "-") {
-    out << content;
-    out.flush();
-    if (!out) {
-      err << "keldrim-itc: --export: writing to standard output failed\n";
-      return kUsageError;
-    }
-    return 0;
-  }
-  if (std::string error = WriteFileAtomically(file, content); !error.empty()) {
-    err << "keldrim-itc: --export: " << error << "\n";
+  std::unique_ptr<ExportJob> job =
+      file == "-" ? std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, out)
+                  : std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, fs::path(file));
+  if (job->Run() != ExportJob::State::Saved) {
+    err << "keldrim-itc: --export: " << job->Error() << "\n";
     return kUsageError;
   }
   return 0;

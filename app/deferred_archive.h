@@ -20,6 +20,16 @@ class DeferredArchive final : public SessionArchive {
   void Tidy() override { Get().Tidy(); }
   std::int64_t LastPeriod() override { return Get().LastPeriod(); }
   std::vector<PeriodSummary> Periods() override { return Get().Periods(); }
+  std::int64_t PeriodCount() override { return Get().PeriodCount(); }
+  std::vector<PeriodSummary> PeriodPage(std::int64_t offset, int limit) override {
+    return Get().PeriodPage(offset, limit);
+  }
+  int OlderPeriodsStartedWith(const PeriodSummary& p) override {
+    return Get().OlderPeriodsStartedWith(p);
+  }
+  std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period) override {
+    return Get().Reader(period);
+  }
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     return Get().Records(period);
   }

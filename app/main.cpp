@@ -110,9 +110,15 @@ int RunApp(keldrim::AppSettings settings) {
   backend->SetAdDisplay(&ads);
 
   // Opened and the history read on a thread of its own while the first frames show; the
-  // archive in the same file opens after it, at its first use.
-  PrefetchingStore store([file = StoreFileIn(dataDir)] { return OpenSqliteStore(file); },
-                         std::string(kHistoryStoreKey));
+  // archive in the same file opens after it, at its first use (its tables made ready on
+  // that thread too).
+  PrefetchingStore store(
+      [file = StoreFileIn(dataDir)] {
+        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(file);
+        PrepareSqliteArchive(file);
+        return opened;
+      },
+      std::string(kHistoryStoreKey));
   DeferredArchive archive(store, StoreFileIn(dataDir));
   SystemWallClock clock;
   std::optional<SeededRandom> random;
@@ -141,7 +147,7 @@ int RunApp(keldrim::AppSettings settings) {
     device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
   });
   SdlMicrophone microphone;  // ends its captures before the device goes
-  // libsndfile is loaded when a recording is first made or played.
+  // libsndfile is loaded when a recording is first made; reading needs none.
   LazyRecordings recordings(dataDir / "recordings");
   SdlBattery battery;
   SdlShell shell;

@@ -1,17 +1,21 @@
-// The archive browser: on-periods newest first, each opened to its words with their times,
-// its recording when one was made, and export of one on-period or all of them into the
-// documents folder.
+// The archive browser's panel and actions.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/archive_browser.h"
 #include "app/archive_export.h"
+#include "app/documents_dir.h"
 #include "app/main_scene_parts.h"
 #include "app/recording_view.h"
 #include "app/skin.h"
 #include "companions/recorder.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_page.h"
+#endif
 
 namespace keldrim {
 
@@ -20,7 +24,10 @@ using namespace skin;
 namespace {
 
 constexpr Box kArchivePanel{60, 470, 960, 1320};
-constexpr int kRows = 6;
+constexpr int kRows = ArchiveBrowser::kRows;
+#ifdef __EMSCRIPTEN__
+constexpr std::int64_t kBrowserExportRecordsPerFrame = 2000;
+#endif
 
 // "3 min 12 s", from the first to the last record filed.
 std::string DurationText(std::int64_t millis) {
@@ -30,9 +37,11 @@ std::string DurationText(std::int64_t millis) {
 }
 
 std::string RowText(const PeriodSummary& p) {
-  std::string line = p.date + " " + p.time + "   " +
-                     DurationText(p.lastUtcMillis - p.firstUtcMillis) + (p.complete ? "" : "+") +
-                     "   " + std::to_string(p.words) + (p.words == 1 ? " word" : " words");
+  // One length, the one the history gives (the on time); a period without a power-off
+  // record has none.
+  const std::string length = p.complete && !p.onTime.empty() ? p.onTime : "not switched off";
+  std::string line = p.date + " " + p.time + "   " + length + "   " + std::to_string(p.words) +
+                     (p.words == 1 ? " word" : " words");
   line += "\n" + (p.session.empty() ? std::string("(no name)") : p.session);
   if (!p.location.empty()) line += "  -  " + p.location;
   // Typed names may hold line feeds; a row keeps to two lines.
@@ -92,89 +101,168 @@ std::optional<std::string> RecordingOf(const PeriodSummary& p, std::size_t rank,
   return std::nullopt;
 }
 
+// "~/Documents/keldrim-itc", shortened from the left to `width` characters.
+std::string FolderText(const std::filesystem::path& folder, std::size_t width) {
+  std::string text = folder.string();
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') {
+    const std::string prefix = std::string(home) + "/";
+    if (text.starts_with(prefix)) text = "~/" + text.substr(prefix.size());
+  }
+  if (text.size() <= width) return text;
+  std::size_t cut = text.size() - (width - 1);
+  while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+  return "\xE2\x80\xA6" + text.substr(cut);
+}
+
 }  // namespace
 
-// The browser's state and actions; the panel's keys call it.
-class ArchiveBrowser : public Component {
- public:
-  Element* device = nullptr;  // where the recording view opens
-  Element* panel = nullptr;
-  Element* listView = nullptr;
-  Element* detailView = nullptr;
-  std::vector<Button*> rows;
-  std::vector<Label*> rowTexts;
-  Label* pageText = nullptr;
-  Label* detailHead = nullptr;
-  Label* detailText = nullptr;
-  Label* status = nullptr;
-  Button* recordingKey = nullptr;
+void ArchiveBrowser::Open() {
+  panel->Show();
+  page_ = 0;
+  ShowList();
+  // An export that ended while the panel was closed keeps its notice until seen.
+  if (!Exporting() && !unseenResult_) status->SetText(Svc().archive->Notice());
+  unseenResult_ = false;
+}
 
-  void Open() {
-    panel->Show();
-    page_ = 0;
-    ShowList();
-    status->SetText(Svc().archive->Notice());
-  }
-  void Close() { panel->Hide(); }
+void ArchiveBrowser::Close() { panel->Hide(); }
 
-  void ShowList() {
-    open_.reset();
-    periods_ = Svc().archive->Periods();
-    int pages = std::max(1, static_cast<int>((periods_.size() + kRows - 1) / kRows));
-    page_ = std::clamp(page_, 0, pages - 1);
-    for (int i = 0; i < kRows; ++i) {
-      std::size_t at = static_cast<std::size_t>(page_ * kRows + i);
-      rows[i]->SetShown(at < periods_.size());
-      if (at < periods_.size()) rowTexts[i]->SetText(RowText(periods_[at]));
-    }
-    pageText->SetText(periods_.empty() ? "No sessions archived yet"
-                                       : "Page " + std::to_string(page_ + 1) + " of " +
-                                             std::to_string(pages) + "  (export: all)");
-    detailView->Hide();
-    listView->Show();
+void ArchiveBrowser::ShowList() {
+  open_.reset();
+  SessionArchive& archive = *Svc().archive;
+  const std::int64_t count = archive.PeriodCount();
+  const std::int64_t pages = std::max<std::int64_t>(1, (count + kRows - 1) / kRows);
+  page_ = static_cast<int>(std::clamp<std::int64_t>(page_, 0, pages - 1));
+  periods_ = archive.PeriodPage(static_cast<std::int64_t>(page_) * kRows, kRows);
+  for (int i = 0; i < kRows; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    rows[at]->SetShown(at < periods_.size());
+    if (at < periods_.size()) rowTexts[at]->SetText(RowText(periods_[at]));
   }
-  void Page(int delta) {
-    page_ += delta;
-    ShowList();
-  }
-  void OpenRow(int row) {
-    std::size_t at = static_cast<std::size_t>(page_ * kRows + row);
-    if (at >= periods_.size()) return;
-    const PeriodSummary& p = periods_[at];
-    open_ = p.period;
-    std::string head = p.date + " " + p.time + "  (export: this session)\n" +
-                       (p.session.empty() ? std::string("(no name)") : p.session);
-    if (!p.location.empty()) head += "  -  " + p.location;
-    detailHead->SetText(head);
-    std::string lines;
-    for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
-    detailText->SetText(lines);
-    if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
-    // Older on-periods stamped with the same moment come after this one in the list.
-    const auto same = std::count_if(
-        periods_.begin() + static_cast<std::ptrdiff_t>(at) + 1, periods_.end(),
-        [&p](const PeriodSummary& q) { return q.date == p.date && q.time == p.time; });
-    recording_ = RecordingOf(p, static_cast<std::size_t>(same), Svc().recordings, Svc().culture);
-    recordingKey->SetShown(recording_.has_value());
-    listView->Hide();
-    detailView->Show();
-  }
-  void OpenRecording() {
-    if (recording_) ShowRecording(*device, *recording_);
-  }
-  void Export(ExportFormat format) {
-    std::string error;
-    std::optional<std::filesystem::path> file =
-        ExportToDocuments(*Svc().archive, format, open_, Svc().clock->Now(), error);
-    status->SetText(file ? "Saved to " + file->string() : "Not exported: " + error);
-  }
+  pageText->SetText(count == 0 ? "No sessions archived yet"
+                               : "Page " + std::to_string(page_ + 1) + " of " +
+                                     std::to_string(pages) + "  (export: all)");
+  detailView->Hide();
+  listView->Show();
+}
 
- private:
-  int page_ = 0;
-  std::vector<PeriodSummary> periods_;
-  std::optional<std::int64_t> open_;
-  std::optional<std::string> recording_;  // of the open on-period
-};
+void ArchiveBrowser::Page(int delta) {
+  page_ += delta;
+  ShowList();
+}
+
+void ArchiveBrowser::OpenRow(int row) {
+  const auto at = static_cast<std::size_t>(row);
+  if (at >= periods_.size()) return;
+  const PeriodSummary& p = periods_[at];
+  open_ = p.period;
+  std::string head = p.date + " " + p.time + "  (export: this session)\n" +
+                     (p.session.empty() ? std::string("(no name)") : p.session);
+  if (!p.location.empty()) head += "  -  " + p.location;
+  std::replace(head.begin() + static_cast<std::ptrdiff_t>(head.find('\n')) + 1, head.end(), '\n',
+               ' ');
+  // The on time as the history gives it; else the time the records span, named as such.
+  head += p.complete && !p.onTime.empty() ? "\nOn time " + p.onTime
+                                          : "\nNot switched off; records over " +
+                                                DurationText(p.lastUtcMillis - p.firstUtcMillis);
+  detailHead->SetText(head);
+  std::string lines;
+  for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
+  detailText->SetText(lines);
+  if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
+  // Older on-periods stamped with the same moment come after this one in the list.
+  const int same = Svc().archive->OlderPeriodsStartedWith(p);
+  recording_ = RecordingOf(p, static_cast<std::size_t>(same), Svc().recordings, Svc().culture);
+  recordingKey->SetShown(recording_.has_value());
+  listView->Hide();
+  detailView->Show();
+}
+
+void ArchiveBrowser::OpenRecording() {
+  if (recording_) ShowRecording(*device, *recording_);
+}
+
+void ArchiveBrowser::Export(ExportFormat format) {
+  if (Exporting()) return;
+  auto job = ExportJob::IntoFolder(Svc().archive->Reader(open_), format,
+                                   DocumentsDir() / "keldrim-itc", Svc().clock->Now(), open_);
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: the export is written a slice a frame.
+  if (exportRecordsPerFrame <= 0) exportRecordsPerFrame = kBrowserExportRecordsPerFrame;
+#endif
+  if (exportRecordsPerFrame > 0)
+    steppedJob_ = std::move(job);
+  else
+    background_ = std::make_unique<BackgroundExport>(std::move(job));
+  progressBar->SetFill(0);
+  status->SetText("Exporting" + std::string(open_ ? " this session" : " all sessions"));
+  ShowExporting(true);
+}
+
+void ArchiveBrowser::CancelExport() {
+  if (ExportJob* job = Job()) job->Cancel();
+}
+
+bool ArchiveBrowser::Exporting() const { return Job() != nullptr; }
+
+void ArchiveBrowser::WaitForExport() {
+  if (background_) background_->Wait();
+}
+
+ExportJob* ArchiveBrowser::Job() const {
+  if (steppedJob_) return steppedJob_.get();
+  return background_ ? &background_->Job() : nullptr;
+}
+
+void ArchiveBrowser::ShowExporting(bool on) {
+  for (Button* key : exportKeys) key->SetShown(!on);
+  progress->SetShown(on);
+  cancelKey->SetShown(on);
+}
+
+void ArchiveBrowser::Tick() {
+  if (steppedJob_) steppedJob_->Step(exportRecordsPerFrame);
+  ExportJob* job = Job();
+  if (job == nullptr) return;
+  const std::int64_t total = job->Total(), written = job->Written();
+  if (job->GetState() == ExportJob::State::Running) {
+    progressBar->SetFill(
+        total > 0 ? static_cast<float>(static_cast<double>(written) / static_cast<double>(total))
+                  : 0.f);
+    if (total >= 0)
+      status->SetText("Exporting: " + std::to_string(written) + " of " + std::to_string(total) +
+                      (total == 1 ? " record" : " records"));
+    return;
+  }
+  switch (job->GetState()) {
+    case ExportJob::State::Saved:
+      lastExport_ = job->File();
+      // The name on a line of its own, whole; the folder under it.
+      status->SetText("Saved: " + lastExport_.filename().string() + "\nin " +
+                      FolderText(lastExport_.parent_path(), 56));
+#ifdef __EMSCRIPTEN__
+      // In a browser the folder is the page's own: the file goes to the user as a download.
+      web::DownloadFile(lastExport_);
+#endif
+      break;
+    case ExportJob::State::Cancelled:
+      status->SetText("Export cancelled: no file was written");
+      break;
+    default:
+      status->SetText("Not exported: " + job->Error());
+  }
+  steppedJob_.reset();
+  background_.reset();
+  ShowExporting(false);
+  unseenResult_ = !panel->IsShown();
+}
+
+void ArchiveBrowser::OnQuit() {
+  // A quit in the middle of an export leaves no partial file behind.
+  steppedJob_.reset();
+  background_.reset();
+}
 
 void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   MenuController1* m = &p.menu;
@@ -249,14 +337,35 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   for (Format f : {Format{"archiveCsv", "CSV", ExportFormat::Csv},
                    Format{"archiveJson", "JSON", ExportFormat::Json},
                    Format{"archiveText", "TEXT", ExportFormat::Text}}) {
-    AddKey(panel, f.name, f.legend, {30 + n++ * (third + 20), 130, third, 84}, KeyLit()).onClick =
-        [b, format = f.format] { b->Export(format); };
+    Button& formatKey =
+        AddKey(panel, f.name, f.legend, {30 + n++ * (third + 20), 130, third, 84}, KeyLit());
+    formatKey.onClick = [b, format = f.format] { b->Export(format); };
+    b->exportKeys.push_back(&formatKey);
   }
+  // While an export runs: its progress and a key to stop it, where the format keys were.
+  const float cancelW = 240;
+  Image& track =
+      AddBox(panel, "archiveProgress", {30, 148, w - 80 - cancelW, 48}, Color::Rgb(28, 30, 34), 8);
+  track.SetOutline(kKeyEdge, 2);
+  auto& fill = track.AddChild<FillImage>("archiveProgressBar");
+  fill.SetRect(4, 4, w - 88 - cancelW, 40);
+  fill.SetColor(kKeyLitEdge);
+  fill.SetShape(Shape::RoundedRect, 6);
+  fill.SetFill(0);
+  track.Hide();
+  b->progress = &track;
+  b->progressBar = &fill;
+  b->cancelKey =
+      &AddKey(panel, "archiveCancel", "CANCEL", {w - 30 - cancelW, 130, cancelW, 84}, DialogKey());
+  b->cancelKey->onClick = [b] { b->CancelExport(); };
+  b->cancelKey->Hide();
+  // Two lines that never break inside a word: a file name stays whole.
   TextStyle note = small;
   note.h = HAlign::Left;
-  note.size = 24;
-  b->status = &AddText(panel, "archiveStatus", "", {30, 24, w - 60, 96}, note);
-  b->status->SetWrap(true);
+  note.size = 30;
+  note.color = kPanelText;
+  b->status = &AddText(panel, "archiveStatus", "", {30, 22, w - 60, 100}, note);
+  b->status->SetWrap(false);
 }
 
 }  // namespace keldrim

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in build-fuzz/ and runs the response-to-audio fuzzer
-# for a bounded time: tools/fuzz.sh [SECONDS] (default 60). Seeds: spoken MP3s made here.
+# Builds the fuzz targets with clang in build-fuzz/ and runs each fuzzer for a bounded time:
+# tools/fuzz.sh [SECONDS] (default 60, per target). Seeds: spoken MP3s made here for the
+# response-to-audio path; the corpus kept in tests/fuzz/corpus/ for the others.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -30,3 +31,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$build/response_audio_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$build/" "$corpus"
+
+# The recording reader: what the run finds goes to build-fuzz/, the kept corpus is only read.
+found=$build/corpus-recording
+mkdir -p "$found"
+"$build/recording_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
+  -artifact_prefix="$build/" "$found" "$root/tests/fuzz/corpus/recording"

@@ -10,16 +10,14 @@ Waveform::Waveform(Scene& scene, std::string name) : Element(scene, std::move(na
 }
 
 void Waveform::SetSound(std::span<const float> mono) {
-  lows_.assign(mono.empty() ? 0 : kColumns, 0.0f);
-  highs_.assign(lows_.size(), 0.0f);
-  for (std::size_t c = 0; c < lows_.size(); ++c) {
-    const std::size_t from = mono.size() * c / kColumns;
-    const std::size_t to = std::max(from + 1, mono.size() * (c + 1) / kColumns);
-    auto [lo, hi] =
-        std::minmax_element(mono.begin() + from, mono.begin() + std::min(to, mono.size()));
-    lows_[c] = std::clamp(*lo, -1.0f, 1.0f);
-    highs_[c] = std::clamp(*hi, -1.0f, 1.0f);
-  }
+  WavePeaks peaks(mono.size());
+  peaks.Add(mono.data(), mono.size());
+  SetPeaks(peaks);
+}
+
+void Waveform::SetPeaks(const WavePeaks& peaks) {
+  lows_ = peaks.Lows();
+  highs_ = peaks.Highs();
   ++revision_;
   MarkDirty();
 }

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/elements/wave_peaks.h"
 #include "platform/runtime/element.h"
 
 namespace keldrim {
 
 class Waveform : public Element {
  public:
-  static constexpr std::size_t kColumns = 400;
+  static constexpr std::size_t kColumns = WavePeaks::kColumns;
 
   Waveform(Scene& scene, std::string name);
   ElementKind Kind() const override { return ElementKind::Waveform; }
@@ -24,6 +25,8 @@ class Waveform : public Element {
   };
   // The sound's lowest and highest sample in each column (none: a flat line).
   void SetSound(std::span<const float> mono);
+  // The columns of a sound read elsewhere.
+  void SetPeaks(const WavePeaks& peaks);
   void SetMarkers(std::vector<Marker> markers);
   const std::vector<float>& Lows() const { return lows_; }
   const std::vector<float>& Highs() const { return highs_; }

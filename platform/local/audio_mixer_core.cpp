@@ -74,7 +74,8 @@ void AudioMixerCore::Play(SourceId id, ClipPtr clip, bool loop) {
   if (!source) return;
   previous = std::move(source->main.clip);
   source->main = Voice{};
-  if (clip && (clip->Frames() > 0 || clip->live)) source->main.clip = std::move(clip);
+  if (clip && (clip->Frames() > 0 || clip->live || clip->stream))
+    source->main.clip = std::move(clip);
   source->main.loop = loop;
 }
 
@@ -164,6 +165,10 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
           v.clip->live->MixInto(nullptr, frames, 0);
           return;
         }
+        if (v.clip->stream) {
+          v.clip->stream->MixInto(nullptr, frames, 0);
+          return;
+        }
         std::size_t length = v.clip->Frames();
         v.position =
             v.loop ? (v.position + frames) % length : std::min(length, v.position + frames);
@@ -185,6 +190,10 @@ void AudioMixerCore::Render(float* out, std::size_t frames) {
 void AudioMixerCore::MixVoice(Voice& voice, float gain, float* out, std::size_t frames) {
   if (voice.clip && voice.clip->live) {
     voice.clip->live->MixInto(out, frames, gain);
+    return;
+  }
+  if (voice.clip && voice.clip->stream) {
+    voice.clip->stream->MixInto(out, frames, gain);
     return;
   }
   std::size_t done = 0;

@@ -67,9 +67,11 @@ class AudioMixerCore final : public AudioOutput {
     float scale = 1;
     bool loop = false;
     // A live clip plays for as long as its capture runs; once that has ended it only ever
-    // gives silence, so it is finished as a clip that played to its end.
+    // gives silence, so it is finished as a clip that played to its end. A streamed clip is
+    // finished when its stream says so.
     bool Finished() const {
       if (!clip) return true;
+      if (clip->stream) return clip->stream->Finished();
       if (clip->live) return clip->live->Ended();
       return position >= clip->Frames();
     }

@@ -1,7 +1,9 @@
 // The waveform element's drawing: a dark field, one bar per column from its lowest to its
 // highest sample about the middle line, and each marker as a line with its word at the top
-// (the words alternate between two rows so that neighbours do not run into each other).
+// (the words alternate between two rows so that neighbours do not run into each other; a
+// word with no room in either row is left out, its line kept).
 #include <algorithm>
+#include <cmath>
 
 #include "platform/elements/label.h"
 #include "platform/elements/waveform.h"
@@ -30,15 +32,30 @@ void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out) {
           w.WaveColor(), {inset + column * static_cast<float>(c), y0});
     }
   }
+  // A long recording has more words than room: each line is drawn once per pixel column, and
+  // a word only where its row has room for it, so a draw costs the width, not the words.
   const std::vector<Waveform::Marker>& markers = w.Markers();
+  float lastLine = -1e9f;
+  float rowEnd[2] = {-1e9f, -1e9f};
+  const float gap = w.LabelSize() * 0.3f;
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const float x = w.XOf(markers[i].at);
-    shapes.FillShape(f, shapes.Spec(Shape::Rect, 2.5f, top), w.MarkerColor(), {x - 1.25f, 0});
-    const float row = i % 2 == 0 ? r.h - 4 : r.h - 4 - labelRow;
+    if (std::fabs(x - lastLine) >= 1.0f) {
+      shapes.FillShape(f, shapes.Spec(Shape::Rect, 2.5f, top), w.MarkerColor(), {x - 1.25f, 0});
+      lastLine = x;
+    }
+    // A word starts left of its line: with both rows taken past the line it cannot fit,
+    // and is not even measured.
+    if (x < std::min(rowEnd[0], rowEnd[1]) + gap) continue;
+    const int preferred = static_cast<int>(i % 2);
     const float width = out.text.TextWidth(FontFace::SansBold, w.LabelSize(), markers[i].label);
     const float left = std::clamp(x - width / 2, 4.0f, std::max(4.0f, r.w - 4 - width));
+    int row = preferred;
+    if (left < rowEnd[row] + gap) row = 1 - row;
+    if (left < rowEnd[row] + gap) continue;
+    rowEnd[row] = left + width;
     out.text.DrawRun(markers[i].label, FontFace::SansBold, w.LabelSize(), w.MarkerColor(),
-                     {left, row}, f);
+                     {left, row == 0 ? r.h - 4 : r.h - 4 - labelRow}, f);
   }
 }
 

@@ -2,6 +2,7 @@
 // The session archive: every record of the history kept as a row with its fields, so that
 // sessions can be browsed and exported long after the history text was cleared.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,37 @@ struct PeriodSummary {
   std::int64_t lastUtcMillis = 0;
   int words = 0;
   bool complete = false;  // its power-off record is archived
+  // The on time as the history gives it ("2 Minutes 32 Seconds", the first line of the
+  // power-off record); empty while the period has no power-off record.
+  std::string onTime;
 
   bool operator==(const PeriodSummary&) const = default;
+};
+
+// Reads records oldest first from the archive as it stood when reading began, on any one
+// thread (not necessarily the one that made it), while the archive goes on being written.
+class ArchiveReader {
+ public:
+  virtual ~ArchiveReader() = default;
+  // How many records the reading gives; -1 when the archive cannot be read (Error() says).
+  virtual std::int64_t Count() = 0;
+  // The next record into `record` (its strings reuse their storage); false at the end or
+  // on a failure (Error() then says what failed).
+  virtual bool Next(ArchiveRecord& record) = 0;
+  virtual std::string Error() const = 0;
+};
+
+// Hands out records kept in memory (a copy taken when it was made).
+class VectorArchiveReader final : public ArchiveReader {
+ public:
+  explicit VectorArchiveReader(std::vector<ArchiveRecord> records) : records_(std::move(records)) {}
+  std::int64_t Count() override { return static_cast<std::int64_t>(records_.size()); }
+  bool Next(ArchiveRecord& record) override;
+  std::string Error() const override { return {}; }
+
+ private:
+  std::vector<ArchiveRecord> records_;
+  std::size_t next_ = 0;
 };
 
 class SessionArchive {
@@ -62,8 +92,18 @@ class SessionArchive {
   virtual std::int64_t LastPeriod() = 0;
   // On-periods, newest first.
   virtual std::vector<PeriodSummary> Periods() = 0;
+  // How many on-periods there are, and `limit` of them from the `offset`-th newest on,
+  // newest first: what one page of a list costs, however large the archive.
+  virtual std::int64_t PeriodCount();
+  virtual std::vector<PeriodSummary> PeriodPage(std::int64_t offset, int limit);
+  // How many on-periods older than `p` have a head of the same date and time (periods
+  // begun in the same second, the clock set back in between).
+  virtual int OlderPeriodsStartedWith(const PeriodSummary& p);
   // The records of one on-period, or of all when `period` is empty, oldest first.
   virtual std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) = 0;
+  // The same records, read one at a time (see ArchiveReader); cheap to make, the reading
+  // happens on the reader's calls.
+  virtual std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period);
   // What the user must be told about the archive (it lives in memory only, say); empty
   // when all is well.
   virtual std::string Notice() const { return {}; }

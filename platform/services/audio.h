@@ -13,13 +13,27 @@ namespace keldrim {
 
 class CaptureRing;
 
+// Sound made while it plays (a recording read from its file as it goes). The mixer pulls it
+// on the audio thread: neither call may block or allocate.
+class ClipStream {
+ public:
+  virtual ~ClipStream() = default;
+  // Adds the next `frames` frames times `gain` to interleaved stereo `out` (null: skips
+  // them). Where the sound is not there yet, adds silence and holds its place.
+  virtual void MixInto(float* out, std::size_t frames, float gain) = 0;
+  // True once every frame of the sound has been played.
+  virtual bool Finished() const = 0;
+};
+
 // Interleaved float PCM at the mixer's rate (44100 Hz, stereo). A live clip (a microphone's
-// looping capture clip) has no samples of its own: the mixer plays its ring as it fills.
+// looping capture clip) has no samples of its own: the mixer plays its ring as it fills; a
+// streamed clip neither: the mixer plays its stream until it is finished.
 struct AudioClip {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
   std::vector<float> samples;
   std::shared_ptr<CaptureRing> live;
+  std::shared_ptr<ClipStream> stream;
   std::size_t Frames() const { return samples.size() / kChannels; }
   double Seconds() const { return static_cast<double>(Frames()) / kRate; }
 };

@@ -43,12 +43,44 @@ std::vector<PeriodSummary> SummarizePeriods(const std::vector<ArchiveRecord>& re
     }
     s.lastUtcMillis = std::max(s.lastUtcMillis, r.utcMillis);
     if (r.kind == RecordKind::Word) ++s.words;
-    if (r.kind == RecordKind::PowerOff) s.complete = true;
+    if (r.kind == RecordKind::PowerOff && !s.complete) {
+      s.complete = true;
+      s.onTime = r.text.substr(0, r.text.find('\n'));
+    }
   }
   std::vector<PeriodSummary> out;
   out.reserve(byPeriod.size());
   for (auto it = byPeriod.rbegin(); it != byPeriod.rend(); ++it) out.push_back(it->second);
   return out;
+}
+
+bool VectorArchiveReader::Next(ArchiveRecord& record) {
+  if (next_ >= records_.size()) return false;
+  record = std::move(records_[next_++]);
+  return true;
+}
+
+std::int64_t SessionArchive::PeriodCount() { return static_cast<std::int64_t>(Periods().size()); }
+
+std::vector<PeriodSummary> SessionArchive::PeriodPage(std::int64_t offset, int limit) {
+  std::vector<PeriodSummary> all = Periods();
+  const auto begin = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(all.size())));
+  const std::size_t end =
+      std::min(all.size(), begin + static_cast<std::size_t>(std::max(0, limit)));
+  return {all.begin() + static_cast<std::ptrdiff_t>(begin),
+          all.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+int SessionArchive::OlderPeriodsStartedWith(const PeriodSummary& p) {
+  int n = 0;
+  for (const PeriodSummary& q : Periods())
+    if (q.period < p.period && q.date == p.date && q.time == p.time) ++n;
+  return n;
+}
+
+std::unique_ptr<ArchiveReader> SessionArchive::Reader(std::optional<std::int64_t> period) {
+  return std::make_unique<VectorArchiveReader>(Records(period));
 }
 
 bool MemoryArchive::Append(const ArchiveRecord& record) {

@@ -29,10 +29,26 @@ class AudioFileWriter {
   virtual void Close() = 0;
 };
 
+// A recording's sound, read from its file in blocks; never held whole. Every call may come
+// from any thread, at once.
+class RecordingSound {
+ public:
+  virtual ~RecordingSound() = default;
+  // Frames the file holds: as far as its header says, within what the file holds.
+  virtual std::uint64_t Frames() const = 0;
+  // Reads the header again (a recording still being written grows every second); returns
+  // Frames().
+  virtual std::uint64_t Refresh() = 0;
+  // Up to `count` mono frames in -1..1 from frame `from` into `out`; how many were read
+  // (fewer at the end; 0 past it or when the file cannot be read, logged once).
+  virtual std::size_t Read(std::uint64_t from, float* out, std::size_t count) = 0;
+};
+
 struct Recording {
   std::string name;  // the file's name without its folder
   int rate = 0;
-  std::vector<float> mono;
+  std::uint64_t frames = 0;  // Frames() of `sound` when it was opened
+  std::shared_ptr<RecordingSound> sound;
   std::vector<RecordingMarker> markers;
 };
 
@@ -44,8 +60,10 @@ class RecordingFiles {
   virtual std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) = 0;
   // The recordings' names, newest first.
   virtual std::vector<std::string> List() = 0;
-  // A recording with its markers; nothing (logged) when it cannot be read.
-  virtual std::optional<Recording> Read(const std::string& name) = 0;
+  // A recording with its markers, its sound opened for reading; nothing (logged, and the
+  // reason in `why` when given) when it is not a recording this app writes or cannot be read.
+  virtual std::optional<Recording> Read(const std::string& name, std::string* why) = 0;
+  std::optional<Recording> Read(const std::string& name) { return Read(name, nullptr); }
 };
 
 }  // namespace keldrim

@@ -45,11 +45,8 @@ std::unique_ptr<AudioFileWriter> LazyRecordings::Create(const std::string& stem,
 
 std::vector<std::string> LazyRecordings::List() { return ListRecordings(folder_); }
 
-std::optional<Recording> LazyRecordings::Read(const std::string& name) {
-  std::string why;
-  if (RecordingFiles* files = Files(&why)) return files->Read(name);
-  Log::Warning("recording: cannot read \"" + name + "\" (" + why + ")");
-  return std::nullopt;
+std::optional<Recording> LazyRecordings::Read(const std::string& name, std::string* why) {
+  return ReadRecording(folder_, name, why);
 }
 
 }  // namespace keldrim

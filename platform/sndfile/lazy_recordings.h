@@ -1,7 +1,7 @@
 #pragma once
-// The app's recordings: listed without libsndfile, which comes in a module loaded when a
-// recording is first created or read, and then stays. A module that will not load is
-// logged once; every recording asked of it afterwards is refused with a warning.
+// The app's recordings: listed and read without libsndfile, which comes in a module loaded
+// when a recording is first created, and then stays. A module that will not load is logged
+// once; every recording created afterwards is refused with a warning.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,7 +22,8 @@ class LazyRecordings final : public RecordingFiles {
   // Called on the recorder's writer thread as well as on the main thread.
   std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) override;
   std::vector<std::string> List() override;
-  std::optional<Recording> Read(const std::string& name) override;
+  using RecordingFiles::Read;
+  std::optional<Recording> Read(const std::string& name, std::string* why) override;
   // True once the module is loaded.
   bool Loaded() const;
 

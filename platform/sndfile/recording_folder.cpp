@@ -4,6 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/services/log.h"
+#include "platform/sndfile/recording_reader.h"
+
 namespace keldrim {
 
 namespace fs = std::filesystem;
@@ -12,7 +15,8 @@ std::vector<std::string> ListRecordings(const fs::path& folder) {
   std::vector<std::pair<fs::file_time_type, std::string>> found;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != kRecordingExtension) continue;
+    // A FIFO or a device named like a recording is not one: opening it could block.
+    if (it->path().extension() != kRecordingExtension || !it->is_regular_file(ec)) continue;
     found.emplace_back(it->last_write_time(ec), it->path().filename().string());
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -27,6 +31,16 @@ fs::path MarkersFileFor(const fs::path& recording) {
   fs::path p = recording;
   p.replace_extension(".json");
   return p;
+}
+
+std::optional<Recording> ReadRecording(const fs::path& folder, const std::string& name,
+                                       std::string* why) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    Log::Warning("recording: \"" + name + "\" is not a recording's name");
+    if (why) *why = "not a recording's name";
+    return std::nullopt;
+  }
+  return OpenRecording(folder / name, why);
 }
 
 }  // namespace keldrim

@@ -2,16 +2,23 @@
 // What the recordings folder holds, read without the sound library: a session that only
 // lists its recordings never loads it.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/services/recording_files.h"
 
 namespace keldrim {
 
 inline constexpr char kRecordingExtension[] = ".wav";
 
-// The recordings' names in `folder`, newest first.
+// The recordings' names in `folder`, newest first: regular files only.
 std::vector<std::string> ListRecordings(const std::filesystem::path& folder);
 // The markers file that belongs beside a recording.
 std::filesystem::path MarkersFileFor(const std::filesystem::path& recording);
+// The recording `name` (a file's name, no folder) of `folder` (recording_reader.h); nothing,
+// with a warning (and the reason in `why` when given), when it cannot be read.
+std::optional<Recording> ReadRecording(const std::filesystem::path& folder, const std::string& name,
+                                       std::string* why = nullptr);
 
 }  // namespace keldrim

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "platform/services/log.h"
 #include "platform/sndfile/recording_folder.h"
+#include "platform/sndfile/recording_reader.h"
 
 namespace keldrim {
 namespace {
@@ -163,26 +163,6 @@ class SndfileWriter final : public AudioFileWriter {
   std::vector<RecordingMarker> markers_;
 };
 
-std::vector<RecordingMarker> ReadMarkers(const fs::path& file, int rate) {
-  std::vector<RecordingMarker> markers;
-  std::ifstream in(file);
-  if (!in) return markers;
-  json doc = json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.contains("markers") || !doc["markers"].is_array()) {
-    Log::Warning("recording: \"" + file.string() + "\" is not a markers file; no markers shown");
-    return markers;
-  }
-  for (const json& m : doc["markers"]) {
-    if (!m.is_object() || !m.contains("sample") || !m["sample"].is_number_unsigned()) continue;
-    RecordingMarker marker;
-    marker.frame = m["sample"].get<std::uint64_t>();
-    marker.seconds = rate > 0 ? static_cast<double>(marker.frame) / rate : 0;
-    if (m.contains("word") && m["word"].is_string()) marker.word = m["word"].get<std::string>();
-    markers.push_back(std::move(marker));
-  }
-  return markers;
-}
-
 }  // namespace
 
 std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& stem, int rate) {
@@ -206,28 +186,8 @@ std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& st
 
 std::vector<std::string> SndfileRecordings::List() { return ListRecordings(folder_); }
 
-std::optional<Recording> SndfileRecordings::Read(const std::string& name) {
-  const fs::path path = folder_ / name;
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) {
-    Log::Warning("recording: cannot read \"" + path.string() + "\" (" + sf_strerror(nullptr) + ")");
-    return std::nullopt;
-  }
-  Recording r;
-  r.name = name;
-  r.rate = info.samplerate;
-  std::vector<float> frames(static_cast<std::size_t>(info.frames) * info.channels);
-  const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  r.mono.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-  for (std::size_t f = 0; f < r.mono.size(); ++f) {
-    float sum = 0;
-    for (int c = 0; c < info.channels; ++c) sum += frames[f * info.channels + c];
-    r.mono[f] = sum / static_cast<float>(info.channels);
-  }
-  r.markers = ReadMarkers(MarkersFileFor(path), r.rate);
-  return r;
+std::optional<Recording> SndfileRecordings::Read(const std::string& name, std::string* why) {
+  return ReadRecording(folder_, name, why);
 }
 
 }  // namespace keldrim

@@ -17,7 +17,8 @@ class SndfileRecordings final : public RecordingFiles {
   explicit SndfileRecordings(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) override;
   std::vector<std::string> List() override;
-  std::optional<Recording> Read(const std::string& name) override;
+  using RecordingFiles::Read;
+  std::optional<Recording> Read(const std::string& name, std::string* why) override;
 
   const std::filesystem::path& Folder() const { return folder_; }
 

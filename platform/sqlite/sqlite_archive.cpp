@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -46,30 +47,196 @@ constexpr const char* kSchema =
 constexpr const char* kColumns =
     "id, period, kind, word, session, location, date, time, utc_ms, seed, record";
 
-// The head of a period is its power-on record, else its first record.
-constexpr const char* kPeriods =
-    "WITH p AS (SELECT period, sum(kind = 'word') AS words, max(kind = 'power-off') AS done,"
-    " max(utc_ms) AS last, coalesce(min(CASE WHEN kind = 'power-on' THEN id END), min(id)) AS head"
-    " FROM archive WHERE " KELDRIM_ARCHIVE_LIVE
-    " GROUP BY period)"
-    " SELECT p.period, a.session, a.location, a.date, a.time, a.utc_ms, p.last, p.words, p.done"
-    " FROM p JOIN archive a ON a.id = p.head ORDER BY p.period DESC";
+// One row per live on-period, kept by triggers as records are filed and cuts are made,
+// so that listing periods costs the rows listed, not the records kept. The head of a
+// period is its power-on record, else its first record; `records` counts all its records.
+constexpr const char* kPeriodTable =
+    "CREATE TABLE archive_summary("
+    " period INTEGER PRIMARY KEY,"
+    " head INTEGER NOT NULL,"
+    " head_on INTEGER NOT NULL,"
+    " session TEXT NOT NULL,"
+    " location TEXT NOT NULL,"
+    " date TEXT NOT NULL,"
+    " time TEXT NOT NULL,"
+    " first_utc INTEGER NOT NULL,"
+    " last_utc INTEGER NOT NULL,"
+    " words INTEGER NOT NULL,"
+    " records INTEGER NOT NULL,"
+    " done INTEGER NOT NULL,"
+    " on_time TEXT NOT NULL);";
+
+// The first line of a power-off record: the on time as the history gives it.
+#define KELDRIM_ON_TIME(record) "substr(" record ", 1, instr(" record " || char(10), char(10)) - 1)"
+
+// The summary of every live period derived from the records `from` (kept as a trigger
+// body, so without a WITH clause).
+#define KELDRIM_PERIOD_REBUILD(from) \
+  "DELETE FROM archive_summary;"                                                                \
+  " INSERT INTO archive_summary"                                                                \
+  " SELECT p.period, a.id, p.on_head IS NOT NULL, a.session, a.location, a.date, a.time,"      \
+  " a.utc_ms, p.last, p.words, p.records, p.done,"                                             \
+  " coalesce((SELECT " KELDRIM_ON_TIME("o.record") " FROM archive o WHERE o.id = p.off_id), '')" \
+  " FROM (SELECT period, sum(kind = 'word') AS words, count(*) AS records,"                    \
+  " max(kind = 'power-off') AS done, max(utc_ms) AS last,"                                     \
+  " min(CASE WHEN kind = 'power-on' THEN id END) AS on_head, min(id) AS first_id,"             \
+  " min(CASE WHEN kind = 'power-off' THEN id END) AS off_id"                                   \
+  " FROM " from " WHERE " KELDRIM_ARCHIVE_LIVE " GROUP BY period) AS p"                      \
+  " JOIN archive a ON a.id = coalesce(p.on_head, p.first_id);"
+
+// A cut changes which rows are live: the summary is derived again from the few rows filed
+// after the cut, found by their id range (NOT INDEXED: through the period index every row
+// of the file would be read).
+#define KELDRIM_AFTER_CUT KELDRIM_PERIOD_REBUILD("archive NOT INDEXED")
+constexpr const char* kPeriodTriggers =
+    "CREATE TRIGGER archive_summary_add AFTER INSERT ON archive BEGIN"
+    " INSERT INTO archive_summary VALUES(NEW.period, NEW.id, NEW.kind = 'power-on', NEW.session,"
+    " NEW.location, NEW.date, NEW.time, NEW.utc_ms, NEW.utc_ms, NEW.kind = 'word', 1,"
+    " NEW.kind = 'power-off',"
+    " CASE WHEN NEW.kind = 'power-off' THEN " KELDRIM_ON_TIME("NEW.record") " ELSE '' END)"
+    " ON CONFLICT(period) DO UPDATE SET"
+    " head = iif(head_on = 0 AND excluded.head_on, excluded.head, head),"
+    " session = iif(head_on = 0 AND excluded.head_on, excluded.session, session),"
+    " location = iif(head_on = 0 AND excluded.head_on, excluded.location, location),"
+    " date = iif(head_on = 0 AND excluded.head_on, excluded.date, date),"
+    " time = iif(head_on = 0 AND excluded.head_on, excluded.time, time),"
+    " first_utc = iif(head_on = 0 AND excluded.head_on, excluded.first_utc, first_utc),"
+    " head_on = max(head_on, excluded.head_on),"
+    " last_utc = max(last_utc, excluded.last_utc),"
+    " words = words + excluded.words,"
+    " records = records + 1,"
+    " on_time = iif(done = 0 AND excluded.done, excluded.on_time, on_time),"
+    " done = max(done, excluded.done);"
+    " END;"
+    "CREATE TRIGGER archive_summary_cut AFTER INSERT ON archive_cut BEGIN " KELDRIM_AFTER_CUT
+    " END;"
+    "CREATE TRIGGER archive_summary_recut AFTER UPDATE ON archive_cut BEGIN " KELDRIM_AFTER_CUT
+    " END;";
+
+constexpr const char* kPeriodColumns =
+    "SELECT period, session, location, date, time, first_utc, last_utc, words, done, on_time"
+    " FROM archive_summary ORDER BY period DESC";
 
 std::optional<std::uint64_t> SeedColumn(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
-  std::string text = ColumnText(statement, column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  const char* last = text + sqlite3_column_bytes(statement, column);
   std::uint64_t seed = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  auto [end, ec] = std::from_chars(text, last, seed);
+  if (ec != std::errc() || end != last) return std::nullopt;
   return seed;
 }
+
+void AssignText(std::string& to, sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  to.assign(text != nullptr ? text : "",
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// The columns of kColumns into `r`, reusing its strings.
+void ReadRecord(sqlite3_stmt* statement, ArchiveRecord& r) {
+  r.id = sqlite3_column_int64(statement, 0);
+  r.period = sqlite3_column_int64(statement, 1);
+  const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
+  r.kind = RecordKindFromName(kind != nullptr ? kind : "").value_or(RecordKind::Word);
+  AssignText(r.word, statement, 3);
+  AssignText(r.session, statement, 4);
+  AssignText(r.location, statement, 5);
+  AssignText(r.date, statement, 6);
+  AssignText(r.time, statement, 7);
+  r.utcMillis = sqlite3_column_int64(statement, 8);
+  r.seed = SeedColumn(statement, 9);
+  AssignText(r.text, statement, 10);
+}
+
+// Reads on a connection of its own, opened at the first call, inside one read transaction
+// (WAL: a snapshot that appends on other connections neither change nor wait for).
+class SqliteArchiveReader final : public ArchiveReader {
+ public:
+  SqliteArchiveReader(fs::path file, std::chrono::milliseconds busyTimeout,
+                      std::optional<std::int64_t> period)
+      : file_(std::move(file)), busyTimeout_(busyTimeout), period_(period) {}
+  ~SqliteArchiveReader() override {
+    sqlite3_finalize(rows_);
+    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+  }
+  SqliteArchiveReader(const SqliteArchiveReader&) = delete;
+  SqliteArchiveReader& operator=(const SqliteArchiveReader&) = delete;
+
+  std::int64_t Count() override {
+    if (!Begin()) return -1;
+    return count_;
+  }
+
+  bool Next(ArchiveRecord& record) override {
+    if (!Begin() || done_) return false;
+    int code = sqlite3_step(rows_);
+    if (code == SQLITE_ROW) {
+      ReadRecord(rows_, record);
+      return true;
+    }
+    done_ = true;
+    if (code != SQLITE_DONE)
+      error_ = std::string("reading records failed (") + sqlite3_errmsg(db_) + ")";
+    return false;
+  }
+
+  std::string Error() const override { return error_; }
+
+ private:
+  bool Begin() {
+    if (begun_) return error_.empty();
+    begun_ = true;
+    int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (code != SQLITE_OK) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (code != SQLITE_OK) return Fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+    std::string select = std::string("SELECT ") + kColumns + " FROM archive WHERE " +
+                         (period_ ? "period = ?1 AND " : "") + KELDRIM_ARCHIVE_LIVE " ORDER BY id";
+    std::string count = std::string("SELECT coalesce(sum(records), 0) FROM archive_summary") +
+                        (period_ ? " WHERE period = ?1" : "");
+    sqlite3_stmt* counting = nullptr;
+    bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db_, count.c_str(), -1, &counting, nullptr) == SQLITE_OK &&
+              (!period_ || sqlite3_bind_int64(counting, 1, *period_) == SQLITE_OK) &&
+              sqlite3_step(counting) == SQLITE_ROW;
+    if (ok) count_ = sqlite3_column_int64(counting, 0);
+    sqlite3_finalize(counting);
+    ok = ok && sqlite3_prepare_v2(db_, select.c_str(), -1, &rows_, nullptr) == SQLITE_OK &&
+         (!period_ || sqlite3_bind_int64(rows_, 1, *period_) == SQLITE_OK);
+    if (!ok) return Fail(sqlite3_errmsg(db_));
+    return true;
+  }
+
+  bool Fail(const std::string& why) {
+    error_ = "cannot read the archive " + file_.string() + " (" + why + ")";
+    Log::Warning(error_);
+    return false;
+  }
+
+  fs::path file_;
+  std::chrono::milliseconds busyTimeout_;
+  std::optional<std::int64_t> period_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* rows_ = nullptr;
+  bool begun_ = false;
+  bool done_ = false;
+  std::int64_t count_ = 0;
+  std::string error_;
+};
 
 class SqliteArchive final : public SessionArchive {
  public:
   explicit SqliteArchive(fs::path file) : file_(std::move(file)) {}
   ~SqliteArchive() override {
-    for (sqlite3_stmt* s :
-         {insert_, begin_, commit_, rollback_, clear_, tidy_, last_, all_, one_, periods_})
+    for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_, clear_, tidy_, last_, all_, one_,
+                            periods_, count_, page_, older_})
       sqlite3_finalize(s);
     sqlite3_close_v2(db_);
   }
@@ -78,6 +245,7 @@ class SqliteArchive final : public SessionArchive {
 
   // Empty on success, else what failed.
   std::string Init(std::chrono::milliseconds busyTimeout) {
+    busyTimeout_ = busyTimeout;
     int code =
         sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) return db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
@@ -89,6 +257,7 @@ class SqliteArchive final : public SessionArchive {
                      nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
+    if (std::string why = KeepPeriodSummary(); !why.empty()) return why;
     std::string select = std::string("SELECT ") + kColumns + " FROM archive";
     struct Prepared {
       sqlite3_stmt** statement;
@@ -107,12 +276,16 @@ class SqliteArchive final : public SessionArchive {
                       "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
                       "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
                           std::to_string(kTidyRows) + ")"},
-             Prepared{&last_,
-                      "SELECT coalesce(max(period), 0) FROM archive WHERE " KELDRIM_ARCHIVE_LIVE},
+             Prepared{&last_, "SELECT coalesce(max(period), 0) FROM archive_summary"},
              Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
              Prepared{&one_,
                       select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
-             Prepared{&periods_, kPeriods},
+             Prepared{&periods_, kPeriodColumns},
+             Prepared{&count_, "SELECT count(*) FROM archive_summary"},
+             Prepared{&page_, std::string(kPeriodColumns) + " LIMIT ?1 OFFSET ?2"},
+             Prepared{&older_,
+                      "SELECT count(*) FROM archive_summary"
+                      " WHERE period < ?1 AND date = ?2 AND time = ?3"},
          }) {
       // An archive table of another shape fails here; it is left as it is.
       if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
@@ -150,25 +323,33 @@ class SqliteArchive final : public SessionArchive {
     return 0;
   }
 
-  std::vector<PeriodSummary> Periods() override {
-    std::vector<PeriodSummary> out;
-    ResetOnExit reset(periods_);
-    int code;
-    while ((code = sqlite3_step(periods_)) == SQLITE_ROW) {
-      PeriodSummary s;
-      s.period = sqlite3_column_int64(periods_, 0);
-      s.session = ColumnText(periods_, 1);
-      s.location = ColumnText(periods_, 2);
-      s.date = ColumnText(periods_, 3);
-      s.time = ColumnText(periods_, 4);
-      s.firstUtcMillis = sqlite3_column_int64(periods_, 5);
-      s.lastUtcMillis = sqlite3_column_int64(periods_, 6);
-      s.words = sqlite3_column_int(periods_, 7);
-      s.complete = sqlite3_column_int(periods_, 8) != 0;
-      out.push_back(std::move(s));
-    }
-    if (code != SQLITE_DONE) Warn("listing the on-periods");
-    return out;
+  std::vector<PeriodSummary> Periods() override { return ReadPeriods(periods_); }
+
+  std::int64_t PeriodCount() override {
+    ResetOnExit reset(count_);
+    if (sqlite3_step(count_) == SQLITE_ROW) return sqlite3_column_int64(count_, 0);
+    Warn("counting the on-periods");
+    return 0;
+  }
+
+  std::vector<PeriodSummary> PeriodPage(std::int64_t offset, int limit) override {
+    sqlite3_bind_int(page_, 1, std::max(0, limit));
+    sqlite3_bind_int64(page_, 2, std::max<std::int64_t>(0, offset));
+    return ReadPeriods(page_);
+  }
+
+  int OlderPeriodsStartedWith(const PeriodSummary& p) override {
+    ResetOnExit reset(older_);
+    if (sqlite3_bind_int64(older_, 1, p.period) == SQLITE_OK &&
+        BindText(older_, 2, p.date) == SQLITE_OK && BindText(older_, 3, p.time) == SQLITE_OK &&
+        sqlite3_step(older_) == SQLITE_ROW)
+      return sqlite3_column_int(older_, 0);
+    Warn("counting on-periods begun at the same time");
+    return 0;
+  }
+
+  std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period) override {
+    return std::make_unique<SqliteArchiveReader>(file_, busyTimeout_, period);
   }
 
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
@@ -178,25 +359,67 @@ class SqliteArchive final : public SessionArchive {
     std::vector<ArchiveRecord> out;
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-      ArchiveRecord r;
-      r.id = sqlite3_column_int64(statement, 0);
-      r.period = sqlite3_column_int64(statement, 1);
-      r.kind = RecordKindFromName(ColumnText(statement, 2)).value_or(RecordKind::Word);
-      r.word = ColumnText(statement, 3);
-      r.session = ColumnText(statement, 4);
-      r.location = ColumnText(statement, 5);
-      r.date = ColumnText(statement, 6);
-      r.time = ColumnText(statement, 7);
-      r.utcMillis = sqlite3_column_int64(statement, 8);
-      r.seed = SeedColumn(statement, 9);
-      r.text = ColumnText(statement, 10);
-      out.push_back(std::move(r));
+      ReadRecord(statement, out.emplace_back());
     }
     if (code != SQLITE_DONE) Warn("reading records");
     return out;
   }
 
  private:
+  // Creates the period summary and its triggers when the file has none yet (a file of an
+  // earlier version: derived once from the records), in one transaction.
+  std::string KeepPeriodSummary() {
+    sqlite3_stmt* check = nullptr;
+    int present = 0;
+    if (sqlite3_prepare_v2(
+            db_,
+            "SELECT count(*) FROM sqlite_master WHERE name IN ('archive_summary',"
+            " 'archive_summary_add', 'archive_summary_cut', 'archive_summary_recut')",
+            -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW)
+      present = sqlite3_column_int(check, 0);
+    sqlite3_finalize(check);
+    if (present == 4) return {};
+    std::string sql = std::string(
+                          "BEGIN IMMEDIATE;"
+                          " DROP TRIGGER IF EXISTS archive_summary_add;"
+                          " DROP TRIGGER IF EXISTS archive_summary_cut;"
+                          " DROP TRIGGER IF EXISTS archive_summary_recut;"
+                          " DROP TABLE IF EXISTS archive_summary;") +
+                      kPeriodTable + KELDRIM_PERIOD_REBUILD("archive") + kPeriodTriggers +
+                      "COMMIT;";
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+      // The derived pages go into the file here, not in the checkpoint of a later commit
+      // (the frame of the next record).
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      return {};
+    }
+    std::string why = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return why;
+  }
+
+  std::vector<PeriodSummary> ReadPeriods(sqlite3_stmt* statement) {
+    std::vector<PeriodSummary> out;
+    ResetOnExit reset(statement);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+      PeriodSummary& s = out.emplace_back();
+      s.period = sqlite3_column_int64(statement, 0);
+      s.session = ColumnText(statement, 1);
+      s.location = ColumnText(statement, 2);
+      s.date = ColumnText(statement, 3);
+      s.time = ColumnText(statement, 4);
+      s.firstUtcMillis = sqlite3_column_int64(statement, 5);
+      s.lastUtcMillis = sqlite3_column_int64(statement, 6);
+      s.words = sqlite3_column_int(statement, 7);
+      s.complete = sqlite3_column_int(statement, 8) != 0;
+      s.onTime = ColumnText(statement, 9);
+    }
+    if (code != SQLITE_DONE) Warn("listing the on-periods");
+    return out;
+  }
+
   bool Step(sqlite3_stmt* statement) {
     ResetOnExit reset(statement);
     return sqlite3_step(statement) == SQLITE_DONE;
@@ -250,9 +473,19 @@ class SqliteArchive final : public SessionArchive {
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* one_ = nullptr;
   sqlite3_stmt* periods_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
+  sqlite3_stmt* page_ = nullptr;
+  sqlite3_stmt* older_ = nullptr;
+  std::chrono::milliseconds busyTimeout_{0};
 };
 
 }  // namespace
+
+void PrepareSqliteArchive(const fs::path& file) {
+  if (file.empty()) return;
+  SqliteArchive archive(file);
+  archive.Init(std::chrono::seconds(2));
+}
 
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
                                                   std::chrono::milliseconds busyTimeout) {

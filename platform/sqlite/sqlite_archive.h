@@ -17,4 +17,10 @@ std::unique_ptr<SessionArchive> OpenSqliteArchive(
     const std::filesystem::path& file,
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
 
+// Makes the archive's tables in the store file, and derives the period summary of a file
+// that has none yet (one of an earlier version: a pass over every record), so that the
+// OpenSqliteArchive that follows is quick. For the thread that opens the store ahead of
+// the first frames. Quiet: what fails shows at OpenSqliteArchive.
+void PrepareSqliteArchive(const std::filesystem::path& file);
+
 }  // namespace keldrim

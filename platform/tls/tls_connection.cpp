@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -211,11 +212,12 @@ TlsConnection::Progress TlsConnection::Send(const std::string& data, std::size_t
   return Progress::Ready;
 }
 
-TlsConnection::Progress TlsConnection::Receive(std::string& out) {
+TlsConnection::Progress TlsConnection::Receive(std::string& out, std::size_t limit) {
   if (stage_ != Stage::Open) return Progress::Failed;
   char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t n = gnutls_record_recv(session_, buffer, sizeof buffer);
+  while (out.size() < limit) {
+    const std::size_t room = std::min(sizeof buffer, limit - out.size());
+    const ssize_t n = gnutls_record_recv(session_, buffer, room);
     if (n > 0) {
       out.append(buffer, static_cast<std::size_t>(n));
       continue;
@@ -230,6 +232,7 @@ TlsConnection::Progress TlsConnection::Receive(std::string& out) {
     return Fail(std::string("connection closed early (") + gnutls_strerror(static_cast<int>(n)) +
                 ")");
   }
+  return Progress::Waiting;
 }
 
 int TlsConnection::VerifyPeer(gnutls_session_t session) {

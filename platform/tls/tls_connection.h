@@ -26,9 +26,10 @@ class TlsConnection {
   Progress Open();
   // Sends `data` from `sent` on, moving `sent`: Ready once all of it has gone.
   Progress Send(const std::string& data, std::size_t& sent);
-  // Appends what has arrived to `out`. Ready when the peer has closed the connection
-  // (`out` may still have grown); Waiting while it stays open.
-  Progress Receive(std::string& out);
+  // Appends what has arrived to `out`, up to `limit` bytes in all. Ready when the peer has
+  // closed the connection (`out` may still have grown); Waiting while it stays open, or
+  // when `out` reached the limit with more perhaps to come.
+  Progress Receive(std::string& out, std::size_t limit);
   // An idle kept connection that the peer closed, or on which it sent unasked bytes: not
   // fit for another request.
   bool Stale() const;

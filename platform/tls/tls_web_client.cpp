@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxRedirects = 5;
 constexpr std::size_t kMaxIdleConnections = 4;
+constexpr std::size_t kReceiveSlice = 64 * 1024;
 
 bool IsHttps(const std::string& scheme) {
   std::string lower = scheme;
@@ -157,7 +158,10 @@ struct TlsWebClient::Impl {
         }
         if (p == TlsConnection::Progress::Waiting) return;
       }
-      const TlsConnection::Progress p = t.connection->Receive(t.received);
+      // Read in bounded slices, each fed before the next: a body that never ends fails at
+      // the reader's cap instead of filling memory.
+      const TlsConnection::Progress p = t.connection->Receive(t.received, kReceiveSlice);
+      const bool full = t.received.size() >= kReceiveSlice;
       const std::size_t used = t.reader->Feed(t.received);
       const bool leftover = used < t.received.size();
       t.received.clear();
@@ -174,6 +178,7 @@ struct TlsWebClient::Impl {
       switch (t.reader->GetState()) {
         case HttpResponseReader::State::Head:
         case HttpResponseReader::State::Body:
+          if (full && p == TlsConnection::Progress::Waiting) continue;
           return;
         case HttpResponseReader::State::Failed:
           return Fail(t, t.reader->Error());

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/services/log.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -167,6 +171,22 @@ void SceneShown(const std::string&) {}
 std::string MicrophoneState() { return "absent"; }
 void Console(bool, const std::string&) {}
 #endif
+
+void DownloadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    Log::Warning("cannot offer " + path.string() + " as a download: it cannot be read");
+    return;
+  }
+  const std::string ext = path.extension().string();
+  const char* mime = ext == ".csv"    ? "text/csv"
+                     : ext == ".json" ? "application/json"
+                     : ext == ".txt"  ? "text/plain"
+                     : ext == ".wav"  ? "audio/wav"
+                                      : "application/octet-stream";
+  Download(path.filename().string(), bytes, mime);
+}
 
 // The options a page address may carry: the rest (files, window, export) mean nothing there.
 std::vector<std::string> QueryArguments(std::vector<std::string>* ignored) {

@@ -2,6 +2,7 @@
 // The page around the web build (tools/web/index.html, page.js): what the app asks of it
 // and what it tells the app. Everything here runs on the main thread, never blocks, and
 // does nothing outside a browser.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ void ShowKeyboard(bool shown);
 
 // Offers `bytes` as a download named `name`.
 void Download(const std::string& name, const std::string& bytes, const std::string& mime);
+// Offers the file at `path` (in the page's file system) as a download of the same name,
+// typed by its extension; a file that cannot be read is logged.
+void DownloadFile(const std::filesystem::path& path);
 // Opens `url` in a new tab; false when the browser blocked it.
 bool OpenTab(const std::string& url);
 // Asks the browser to keep the screen on (a wake lock), where it can.

@@ -56,8 +56,18 @@ class SyncedArchive final : public SessionArchive {
   void Tidy() override;
   std::int64_t LastPeriod() override { return inner_.LastPeriod(); }
   std::vector<PeriodSummary> Periods() override { return inner_.Periods(); }
+  std::int64_t PeriodCount() override { return inner_.PeriodCount(); }
+  std::vector<PeriodSummary> PeriodPage(std::int64_t offset, int limit) override {
+    return inner_.PeriodPage(offset, limit);
+  }
+  int OlderPeriodsStartedWith(const PeriodSummary& p) override {
+    return inner_.OlderPeriodsStartedWith(p);
+  }
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     return inner_.Records(period);
+  }
+  std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period) override {
+    return inner_.Reader(period);
   }
   std::string Notice() const override;
 

@@ -1,10 +1,13 @@
 // The archive in the store file: the same answers as the memory archive, kept across
-// reopening, beside the kv table, and a table it cannot use left alone.
+// reopening, beside the kv table, and a table it cannot use left alone; its period summary
+// paged, kept across cuts and other writers and derived for a file that has none; readers
+// that stream a snapshot.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/services/archive.h"
@@ -144,6 +147,142 @@ TEST(SqliteArchive, UnusableTableOrFolderGivesAMemoryArchiveAndTouchesNothing) {
   sqlite3_close(db);
 
   EXPECT_NE(OpenSqliteArchive(dir.Path() / "no" / "folder" / "store.sqlite3")->Notice(), "");
+}
+
+void Exec(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Every page of every size equals the slice of the memory archive's list, through clears
+// (a period cut in the middle starts again from its first later record), records filed by
+// another connection and a file of an earlier version without a summary.
+TEST(SqliteArchive, PagesOfThePeriodSummaryEqualTheMemoryArchive) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  auto store = OpenSqliteStore(file);
+  auto archive = OpenSqliteArchive(file);
+  MemoryArchive memory;
+  auto both = [&](const ArchiveRecord& r) {
+    EXPECT_TRUE(archive->Append(r));
+    memory.Append(r);
+  };
+  auto expectSame = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<PeriodSummary> all = memory.Periods();
+    EXPECT_EQ(archive->Periods(), all);
+    EXPECT_EQ(archive->PeriodCount(), static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(archive->LastPeriod(), memory.LastPeriod());
+    for (int size : {1, 2, 6})
+      for (std::int64_t offset = 0; offset <= static_cast<std::int64_t>(all.size()) + 1;
+           offset += size)
+        EXPECT_EQ(archive->PeriodPage(offset, size), memory.PeriodPage(offset, size))
+            << offset << "+" << size;
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const ArchiveRecord& r : kRecords) {
+      ArchiveRecord copy = r;
+      copy.period += round * 3;
+      both(copy);
+    }
+  expectSame("filed");
+  std::vector<PeriodSummary> periods = archive->Periods();
+  EXPECT_EQ(periods.back().onTime, "off");  // the power-off record's first line
+  EXPECT_EQ(periods.front().onTime, "");    // still on
+
+  // Cut in the middle of period 10: what follows has no power-on, its head is its first.
+  both(Make(10, RecordKind::PowerOn, 40000, "on"));
+  both(Make(10, RecordKind::Word, 41000, "one"));
+  EXPECT_TRUE(archive->Clear());
+  EXPECT_TRUE(memory.Clear());
+  expectSame("cleared");
+  both(Make(10, RecordKind::Word, 42000, "two"));
+  both(Make(10, RecordKind::PowerOff, 43000, "1 Minutes 2 Seconds\n***SYSTEM OFF***"));
+  both(Make(11, RecordKind::Word, 50000, "no power-on"));
+  both(Make(11, RecordKind::PowerOn, 51000, "late power-on"));
+  expectSame("after the cut");
+  EXPECT_EQ(archive->Periods()[1].onTime, "1 Minutes 2 Seconds");
+
+  // Another connection's inserts reach the summary too.
+  Exec(file,
+       "INSERT INTO archive(period, kind, word, session, location, date, time, utc_ms, seed,"
+       " record) VALUES(12, 'power-on', '', 's12', 'l12', '01/02/2026', '3:04:05 AM', 60000,"
+       " NULL, 'on')");
+  memory.Append([] {
+    ArchiveRecord r = Make(12, RecordKind::PowerOn, 60000, "on");
+    r.seed.reset();
+    return r;
+  }());
+  expectSame("written by another connection");
+
+  // A file of an earlier version: no summary; it is derived ahead of the open (on the
+  // thread that opens the store), or else at the open.
+  for (bool ahead : {true, false}) {
+    archive.reset();
+    Exec(file,
+         "DROP TRIGGER archive_summary_add; DROP TRIGGER archive_summary_cut;"
+         " DROP TRIGGER archive_summary_recut; DROP TABLE archive_summary;");
+    if (ahead) {
+      PrepareSqliteArchive(file);
+      Exec(file, "INSERT INTO archive_summary SELECT * FROM archive_summary WHERE 0");
+    }
+    archive = OpenSqliteArchive(file);
+    expectSame(ahead ? "derived ahead" : "derived at the open");
+  }
+  EXPECT_EQ(archive->Notice(), "");
+  both(Make(12, RecordKind::Word, 61000, "after"));
+  expectSame("derived, then filed");
+}
+
+// A reader counts and hands out the records of the moment it began, on a thread of its
+// own, while the archive is appended to and cleared on another.
+TEST(SqliteArchive, ReaderStreamsASnapshotWhileTheArchiveIsWritten) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  auto store = OpenSqliteStore(file);
+  auto archive = OpenSqliteArchive(file);
+  for (const ArchiveRecord& r : kRecords) archive->Append(r);
+  const std::vector<ArchiveRecord> before = archive->Records(std::nullopt);
+  struct Case {
+    std::optional<std::int64_t> period;
+    std::size_t count;
+  };
+  for (const Case& c : {Case{std::nullopt, 8}, Case{1, 4}, Case{3, 2}, Case{99, 0}}) {
+    std::unique_ptr<ArchiveReader> reader = archive->Reader(c.period);
+    std::vector<ArchiveRecord> read;
+    std::int64_t count = -2;
+    std::thread t([&] {
+      count = reader->Count();
+      ArchiveRecord r;
+      while (reader->Next(r)) read.push_back(r);
+    });
+    t.join();
+    EXPECT_EQ(count, static_cast<std::int64_t>(c.count));
+    EXPECT_EQ(read, archive->Records(c.period));
+    EXPECT_EQ(reader->Error(), "");
+  }
+
+  std::unique_ptr<ArchiveReader> reader = archive->Reader(std::nullopt);
+  ASSERT_EQ(reader->Count(), 8);
+  ArchiveRecord r;
+  ASSERT_TRUE(reader->Next(r));
+  EXPECT_TRUE(archive->Append(Make(4, RecordKind::PowerOn, 30000, "on")));
+  EXPECT_TRUE(archive->Clear());
+  for (int i = 0; i < 20; ++i) archive->Tidy();
+  std::vector<ArchiveRecord> read = {r};
+  while (reader->Next(r)) read.push_back(r);
+  EXPECT_EQ(read, before);
+  EXPECT_EQ(reader->Error(), "");
+
+  // A file that is not there: the reader says so.
+  auto missing = OpenSqliteArchive(dir.Path() / "gone.sqlite3");
+  std::filesystem::remove(dir.Path() / "gone.sqlite3");
+  std::unique_ptr<ArchiveReader> lost = missing->Reader(std::nullopt);
+  EXPECT_EQ(lost->Count(), -1);
+  EXPECT_NE(lost->Error(), "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/elements/label.h"
 #include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
+#include "platform/local/recording_stream.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_microphone.h"
@@ -58,6 +59,13 @@ long StepsBetween(long a, long b) {
   return ((b - a) % kSteps + kSteps + kSteps / 2) % kSteps - kSteps / 2;
 }
 
+// The whole sound of a (short) recording.
+std::vector<float> Samples(const Recording& r) {
+  std::vector<float> mono(r.frames);
+  if (r.sound) mono.resize(r.sound->Read(0, mono.data(), mono.size()));
+  return mono;
+}
+
 Services ServicesWith(WallClock& clock, RandomSource& random, Microphone& microphone,
                       RecordingFiles& recordings) {
   Services s;
@@ -65,6 +73,11 @@ Services ServicesWith(WallClock& clock, RandomSource& random, Microphone& microp
   s.random = &random;
   s.microphone = &microphone;
   s.recordings = &recordings;
+  return s;
+}
+
+Services WithAudio(Services s, AudioOutput* audio) {
+  s.audio = audio;
   return s;
 }
 
@@ -93,12 +106,14 @@ Cues ReadCues(const std::filesystem::path& file) {
 // scripted device captures.
 class RecordingRun {
  public:
-  // `files` null: the recordings of `folder`.
-  explicit RecordingRun(const std::filesystem::path& folder, RecordingFiles* files = nullptr)
+  // `files` null: the recordings of `folder`; `audio` null: silent.
+  explicit RecordingRun(const std::filesystem::path& folder, RecordingFiles* files = nullptr,
+                        AudioOutput* audio = nullptr)
       : recordings(folder),
         clock(LocalDateTime{2026, 12, 24, 1, 30, 0}),
         random(20261224),
-        runtime(ServicesWith(clock, random, microphone, files ? *files : recordings)),
+        runtime(
+            WithAudio(ServicesWith(clock, random, microphone, files ? *files : recordings), audio)),
         driver(runtime) {
     RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
@@ -154,6 +169,7 @@ TEST(Recording, MarkersSitWithinAFrameOfTheirWordsInTheFileAndItsCues) {
   EXPECT_EQ(names[0], "recording-2026-12-24-013000.wav");
   std::optional<Recording> r = files.Read(names[0]);
   ASSERT_TRUE(r);
+  const std::vector<float> mono = Samples(*r);
   EXPECT_EQ(r->rate, 44100);
   ASSERT_EQ(r->markers.size(), shown.size());
   const Cues cues = ReadCues(dir.Path() / names[0]);
@@ -165,14 +181,14 @@ TEST(Recording, MarkersSitWithinAFrameOfTheirWordsInTheFileAndItsCues) {
     EXPECT_EQ(cues.names[i], shown[i].word);
     EXPECT_EQ(cues.positions[i], m.frame);
     EXPECT_NEAR(m.seconds, static_cast<double>(m.frame) / 44100, 1e-9);
-    ASSERT_LT(m.frame, r->mono.size());
-    const long capturedAt = StepOf(r->mono[m.frame]);
+    ASSERT_LT(m.frame, mono.size());
+    const long capturedAt = StepOf(mono[m.frame]);
     EXPECT_LE(std::abs(StepsBetween(static_cast<long>(shown[i].frame % kSteps), capturedAt)), 1)
         << "word at frame " << shown[i].frame << ", marker in the sound of frame " << capturedAt;
   }
   // The file holds every captured frame in order: no gap, no repeat.
-  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep / 2) {
-    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep / 2]), StepOf(r->mono[f]));
+  for (std::size_t f = kFramesPerStep; f < mono.size(); f += kFramesPerStep / 2) {
+    const long d = StepsBetween(StepOf(mono[f - kFramesPerStep / 2]), StepOf(mono[f]));
     ASSERT_TRUE(d == 0 || d == 1) << f;
   }
 }
@@ -204,10 +220,11 @@ TEST(Recording, SharesTheMonitorsCaptureAndKeepsGoingWhenTheMonitorStops) {
   SndfileRecordings files(dir.Path());
   std::optional<Recording> r = files.Read(files.List().at(0));
   ASSERT_TRUE(r);
+  const std::vector<float> mono = Samples(*r);
   // The sound of every step from the power-on to the power-off, across the handovers; a
   // handover loses at most what was captured in its own frame.
-  for (std::size_t f = kFramesPerStep; f < r->mono.size(); f += kFramesPerStep) {
-    const long d = StepsBetween(StepOf(r->mono[f - kFramesPerStep]), StepOf(r->mono[f]));
+  for (std::size_t f = kFramesPerStep; f < mono.size(); f += kFramesPerStep) {
+    const long d = StepsBetween(StepOf(mono[f - kFramesPerStep]), StepOf(mono[f]));
     ASSERT_GE(d, 0) << f;
     ASSERT_LE(d, 2) << f;
   }
@@ -269,7 +286,8 @@ TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {
 // "LAST RECORDING" opens the newest, and says so when there is none.
 TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   TempDir dir;
-  RecordingRun run(dir.Path());
+  AudioMixerCore mixer;
+  RecordingRun run(dir.Path(), nullptr, &mixer);
   Element& device = Named(run.scene(), "Device");
   EXPECT_FALSE(ShowLastRecording(device));
   EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
@@ -286,15 +304,21 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   }
   EXPECT_TRUE(ShowLastRecording(device));
   auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  auto& info = static_cast<Label&>(Named(run.scene(), "recordingInfo"));
   EXPECT_TRUE(wave.IsShown());
+  // The words at once; the wave once it has been read, while the view says how far it got.
   ASSERT_EQ(wave.Markers().size(), 2u);
   EXPECT_EQ(wave.Markers()[1].label, "omega");
   EXPECT_NEAR(wave.Markers()[1].at, 0.75, 1e-6);
+  EXPECT_TRUE(wave.Highs().empty());
+  EXPECT_EQ(info.Text().rfind("0:01   2 words   reading the sound ", 0), 0u) << info.Text();
+  WaitForRecordingWave(device);
+  EXPECT_TRUE(wave.Highs().empty()) << "the wave shows on a frame";
+  run.driver.Step();
   ASSERT_EQ(wave.Highs().size(), Waveform::kColumns);
   EXPECT_NEAR(wave.Highs().front(), 0.5f, 1e-3);
   EXPECT_NEAR(wave.Lows().back(), -0.25f, 1e-3);
-  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text(),
-            "0:01   2 words   press a word to play");
+  EXPECT_EQ(info.Text(), "0:01   2 words   press a word to play");
   // A press on the second word's line, through the input queue.
   Vec2 corners[4];
   wave.WorldCorners(corners);
@@ -306,14 +330,76 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
   EXPECT_EQ(player.PlayCount(), 1);
   ASSERT_TRUE(player.clip);
-  EXPECT_EQ(player.clip->Frames(), 44100u - 33075u);
-  EXPECT_FLOAT_EQ(player.clip->samples[0], -0.25f);
+  ASSERT_TRUE(player.clip->stream) << "played from the file, not from a copy";
+  EXPECT_TRUE(player.clip->samples.empty());
+  EXPECT_TRUE(mixer.IsPlaying(1) || mixer.ActiveVoices() == 1);
+  // The mixer's first block is the word's sound; it plays to the end of the file and stops.
+  std::vector<float> block(512 * AudioClip::kChannels);
+  mixer.Render(block.data(), 512);
+  EXPECT_FLOAT_EQ(block[0], -0.25f);
+  EXPECT_FLOAT_EQ(block[1], -0.25f);
+  auto* stream = dynamic_cast<RecordingStream*>(player.clip->stream.get());
+  ASSERT_NE(stream, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!stream->Finished() && std::chrono::steady_clock::now() < deadline) {
+    mixer.Render(block.data(), 512);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(stream->Finished());
+  EXPECT_EQ(stream->Played(), 44100u - 33075u);
+  EXPECT_EQ(mixer.ActiveVoices(), 0u);
   // A press between the words plays nothing.
   const Vec2 between{corners[0].x + (corners[1].x - corners[0].x) * 0.5f, at.y};
   run.runtime.PostPointer(Runtime::PointerAction::Down, between);
   run.runtime.PostPointer(Runtime::PointerAction::Up, between);
   run.driver.Step();
   EXPECT_EQ(player.PlayCount(), 1);
+  // Closed, the view lets the file go.
+  Tap(run.runtime, run.driver, Named(run.scene(), "recordingClose"));
+  EXPECT_FALSE(player.clip);
+}
+
+// LAST RECORDING while the recording is still being written: what was committed, with the
+// words marked so far, and a word plays from the file that goes on growing.
+TEST(RecordingView, OpensTheRecordingStillBeingWritten) {
+  TempDir dir;
+  AudioMixerCore mixer;
+  RecordingRun run(dir.Path(), nullptr, &mixer);
+  run.recorder().ClickedRec();
+  run.itc().ClickedStart();
+  int words = 0;
+  for (int i = 0; i < 60 * 300 && words < 2; ++i) words += run.Step() ? 1 : 0;
+  ASSERT_EQ(words, 2);
+  for (int i = 0; i < 120; ++i) run.Step();
+  ASSERT_TRUE(run.recorder().Recording());
+  // The writer's thread commits and marks on its own time.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::optional<Recording> now;
+  while (std::chrono::steady_clock::now() < deadline) {
+    now = run.recordings.Read(run.recordings.List().at(0));
+    if (now && now->markers.size() >= 2 && now->frames > now->markers[1].frame) break;
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(now);
+  ASSERT_GE(now->markers.size(), 2u);
+  Element& device = Named(run.scene(), "Device");
+  ASSERT_TRUE(ShowLastRecording(device));
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  EXPECT_GE(wave.Markers().size(), 2u);
+  WaitForRecordingWave(device);
+  run.Step();
+  EXPECT_EQ(wave.Highs().size(), Waveform::kColumns);
+  EXPECT_NE(static_cast<Label&>(Named(run.scene(), "recordingInfo")).Text().find("press a word"),
+            std::string::npos);
+  EXPECT_TRUE(run.recorder().Recording()) << "the recording goes on";
+  wave.onMarker(0);
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  ASSERT_TRUE(player.clip && player.clip->stream);
+  std::vector<float> block(512 * AudioClip::kChannels);
+  mixer.Render(block.data(), 512);
+  EXPECT_TRUE(player.IsPlaying());
+  run.itc().ClickedStart();  // off: the file is completed while the view holds it open
+  for (int i = 0; i < 10; ++i) run.Step();
 }
 
 // An on-period that was recorded opens its recording from its page in the archive browser,
@@ -368,6 +454,8 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
             run.recordings.List()[0]);
   ASSERT_EQ(wave.Markers().size(), recorded.size());
   for (std::size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(wave.Markers()[i].label, recorded[i]);
+  WaitForRecordingWave(Named(run.scene(), "Device"));
+  run.Step();
   EXPECT_FALSE(wave.Highs().empty());
 }
 
@@ -463,14 +551,15 @@ TEST(Recording, AfterASigkillTheFileAndTheMarkersStillRead) {
   ASSERT_EQ(files.List().size(), 1u);
   std::optional<Recording> r = files.Read(files.List()[0]);
   ASSERT_TRUE(r) << "the killed recording does not open";
-  EXPECT_GE(r->mono.size(), report[0]) << "committed sound is missing";
+  const std::vector<float> mono = Samples(*r);
+  EXPECT_GE(mono.size(), report[0]) << "committed sound is missing";
   // The markers file is whole JSON with both words.
   std::ifstream in(MarkersFileFor(dir.Path() / files.List()[0]));
   nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   ASSERT_FALSE(doc.is_discarded());
   ASSERT_EQ(doc["markers"].size(), 2u);
   EXPECT_EQ(r->markers.size(), 2u);
-  for (const RecordingMarker& m : r->markers) EXPECT_LT(m.frame, r->mono.size());
+  for (const RecordingMarker& m : r->markers) EXPECT_LT(m.frame, mono.size());
 }
 
 // The real capture path: SDL's disk driver reads a test tone as the microphone.
@@ -527,19 +616,20 @@ TEST(Recording, TheTestToneIsInTheFileAtItsLevel) {
   SndfileRecordings files(folder);
   std::optional<Recording> r = files.Read(files.List().at(0));
   ASSERT_TRUE(r);
+  const std::vector<float> mono = Samples(*r);
   std::size_t first = 0;
-  while (first < r->mono.size() && std::fabs(r->mono[first]) < 1e-3f) ++first;
+  while (first < mono.size() && std::fabs(mono[first]) < 1e-3f) ++first;
   const std::size_t n = AudioClip::kRate / 10;
-  ASSERT_LT(first + n, r->mono.size()) << "the tone never came through";
+  ASSERT_LT(first + n, mono.size()) << "the tone never came through";
   double sum = 0;
   int crossings = 0;
   for (std::size_t i = first; i < first + n; ++i) {
-    sum += double(r->mono[i]) * r->mono[i];
-    if (i > first && (r->mono[i - 1] < 0) != (r->mono[i] < 0)) ++crossings;
+    sum += double(mono[i]) * mono[i];
+    if (i > first && (mono[i - 1] < 0) != (mono[i] < 0)) ++crossings;
   }
   EXPECT_NEAR(std::sqrt(sum / n), kAmplitude / std::numbers::sqrt2, 0.02);
   EXPECT_NEAR(crossings, 2 * kToneHz / 10, 4);
-  EXPECT_GT(r->mono.size(), AudioClip::kRate / 2u) << "about a second was recorded";
+  EXPECT_GT(mono.size(), AudioClip::kRate / 2u) << "about a second was recorded";
 }
 
 }  // namespace

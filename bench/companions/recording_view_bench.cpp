@@ -1,0 +1,204 @@
+// LAST RECORDING on a 1-hour recording, and a press on one of its words, in the main scene
+// stepped at 60 Hz in real time and drawn in the SDL window (offscreen without a display): the
+// worst frame while the view opens and reads its wave, and the worst frame of the press, each
+// against the idle panel in the same run (its worst frame after the first draws, and its
+// median frame drawn whole); the memory the view takes over the panel (peak resident set);
+// and how many frames pass from the press until the mixer plays the word. Goals: no frame
+// over 50 ms, at most 16 MB over the panel whatever the length, the word within 2 frames. The
+// recording is generated first through the recorder's own writer: an hour of a varying tone
+// with a word every two seconds, committed every second as the recorder does.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/recording_view.h"
+#include "app/scenes.h"
+#include "app/settings.h"
+#include "platform/elements/waveform.h"
+#include "platform/local/audio_mixer_core.h"
+#include "platform/runtime/runtime.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/services/culture.h"
+#include "platform/services/random.h"
+#include "platform/sndfile/sndfile_recordings.h"
+
+namespace keldrim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSeconds = 3600;
+
+// "VmRSS" or "VmHWM" of this process, in KiB.
+long StatusKib(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return -1;
+}
+
+// The peak resident set starts again from the current one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void WriteHourLongRecording(SndfileRecordings& files) {
+  std::unique_ptr<AudioFileWriter> w = files.Create("recording-2026-12-24-020000", 44100);
+  std::vector<float> second(44100);
+  for (int s = 0; s < kSeconds; ++s) {
+    const float level = 0.2f + 0.7f * static_cast<float>((s * 37) % 100) / 100.0f;
+    for (std::size_t f = 0; f < second.size(); ++f)
+      second[f] = level * static_cast<float>(std::sin(0.05 * static_cast<double>(f)));
+    w->Write(second.data(), second.size());
+    w->Commit();
+    if (s % 2 == 1) {
+      const std::uint64_t at = static_cast<std::uint64_t>(s) * 44100;
+      w->AddMarker({"word" + std::to_string(s / 2), static_cast<double>(s), at});
+    }
+  }
+  w->Close();
+}
+
+void OpenHourLongRecording(benchmark::State& state) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("keldrim-recording-view-bench-" + std::to_string(getpid()));
+  for (auto _ : state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create(SdlOptions{}, &error);
+    if (!backend) {
+      state.SkipWithError(("no window: " + error).c_str());
+      break;
+    }
+    SndfileRecordings recordings(folder);
+    state.PauseTiming();
+    WriteHourLongRecording(recordings);
+    state.ResumeTiming();
+    AudioMixerCore mixer;
+    FixedWallClock clock(LocalDateTime{2026, 12, 24, 3, 0, 0});
+    SeededRandom random(99);
+    Services services;
+    services.clock = &clock;
+    services.random = &random;
+    services.recordings = &recordings;
+    services.audio = &mixer;
+    Runtime runtime(services);
+    FrameDriver driver(runtime);
+    runtime.RegisterScene("Main", [](Runtime& rt) {
+      AppSettings settings;
+      settings.ttsHost = "127.0.0.1:9";
+      return BuildMainScene(rt, settings, false);
+    });
+    runtime.LoadScene("Main");
+    driver.Step();
+    Scene& scene = *runtime.CurrentScene();
+    auto next = Clock::now();
+    // One frame at 60 Hz, its step timed; the audio device's share of sound rendered.
+    std::vector<float> block(735 * AudioClip::kChannels);
+    auto frame = [&] {
+      const auto t0 = Clock::now();
+      driver.Step();
+      backend->DrawIfNeeded(runtime);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      mixer.Render(block.data(), 735);
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+      return ms;
+    };
+    auto tap = [&](Vec2 at) {
+      runtime.PostPointer(Runtime::PointerAction::Move, at);
+      runtime.PostPointer(Runtime::PointerAction::Down, at);
+      runtime.PostPointer(Runtime::PointerAction::Up, at);
+    };
+    auto centre = [&](const char* name) {
+      Vec2 c[4];
+      scene.Find(name)->WorldCorners(c);
+      return Vec2{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    };
+    // The panel's first draws, then its idle frames with the menu open, as the user has it
+    // before pressing LAST RECORDING.
+    for (int i = 0; i < 60; ++i) frame();
+    tap(centre("moreBtn"));
+    for (int i = 0; i < 30; ++i) frame();
+    std::vector<double> idle;
+    for (int i = 0; i < 120; ++i) idle.push_back(frame());
+    std::sort(idle.begin(), idle.end());
+    const double idleWorst = idle.back();
+    // And the idle panel drawn whole, the most a frame of it costs.
+    std::vector<double> full;
+    for (int i = 0; i < 30; ++i) {
+      const auto t0 = Clock::now();
+      driver.Step();
+      backend->DrawIfNeeded(runtime, true);
+      full.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    std::sort(full.begin(), full.end());
+    const double fullDraw = full[full.size() / 2];
+    const long panelKib = StatusKib("VmRSS");
+    ResetPeak();
+
+    tap(centre("lastRecording"));
+    double openWorst = frame();
+    auto* wave = static_cast<Waveform*>(scene.Find("recordingWave"));
+    int framesToWave = 1;
+    const double openFirst = openWorst;
+    double waveFrame = 0, readingWorst = 0;
+    while (wave->Highs().empty() && framesToWave < 60 * 120) {
+      const double ms = frame();
+      if (wave->Highs().empty())
+        readingWorst = std::max(readingWorst, ms);
+      else
+        waveFrame = ms;
+      openWorst = std::max(openWorst, ms);
+      ++framesToWave;
+    }
+    // A word half-way through the hour.
+    Vec2 c[4];
+    wave->WorldCorners(c);
+    const std::size_t word = wave->Markers().size() / 2;
+    tap({c[0].x + wave->XOf(wave->Markers()[word].at), (c[0].y + c[2].y) / 2});
+    double pressWorst = 0;
+    int framesToSound = 0;
+    for (int i = 0; i < 60; ++i) {
+      pressWorst = std::max(pressWorst, frame());
+      const bool sounding =
+          std::any_of(block.begin(), block.end(), [](float v) { return std::fabs(v) > 0.05f; });
+      if (framesToSound == 0 && sounding) framesToSound = i + 1;
+    }
+    const long peakKib = StatusKib("VmHWM");
+    state.counters["idle_worst_frame_ms"] = idleWorst;
+    state.counters["idle_median_frame_ms"] = idle[idle.size() / 2];
+    state.counters["open_worst_frame_ms"] = openWorst;
+    state.counters["open_vs_idle"] = openWorst / idleWorst;
+    state.counters["idle_full_draw_ms"] = fullDraw;
+    state.counters["open_vs_full_draw"] = openWorst / fullDraw;
+    state.counters["frames_to_wave"] = framesToWave;
+    state.counters["open_first_frame_ms"] = openFirst;
+    state.counters["reading_worst_frame_ms"] = readingWorst;
+    state.counters["wave_frame_ms"] = waveFrame;
+    state.counters["press_worst_frame_ms"] = pressWorst;
+    state.counters["press_vs_idle"] = pressWorst / idleWorst;
+    state.counters["press_vs_full_draw"] = pressWorst / fullDraw;
+    state.counters["frames_to_sound"] = framesToSound;
+    state.counters["panel_rss_mib"] = static_cast<double>(panelKib) / 1024;
+    state.counters["peak_over_panel_mib"] = static_cast<double>(peakKib - panelKib) / 1024;
+    state.counters["recording_mib"] =
+        static_cast<double>(fs::file_size(folder / "recording-2026-12-24-020000.wav")) / (1 << 20);
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(OpenHourLongRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace keldrim::test
