@@ -33,6 +33,7 @@
 #include "platform/services/random.h"
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
+#include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/web/web_fetch.h"
 #include "platform/web/web_microphone.h"
@@ -106,8 +107,21 @@ int RunApp(keldrim::AppSettings settings) {
   const std::filesystem::path dataDir = DefaultDataDir();
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
-  PrefetchingStore store([file = StoreFileIn(dataDir)] { return OpenSqliteStore(file); },
-                         std::string(kHistoryStoreKey));
+  // Each write commits at once on the main thread (no writer thread here); a tab that does
+  // not hold the store (another tab of the app does) reads it and writes nothing.
+  const std::filesystem::path storeFile = StoreFileIn(dataDir);
+  SqliteOpenOptions storeOptions;
+  if (web::Storage() == web::StorageState::OtherTab) {
+    storeOptions.readOnly = true;
+    storeOptions.readOnlyNotice = web::StorageNotice();
+  }
+  PrefetchingStore store(
+      [storeFile, storeOptions] {
+        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(storeFile, storeOptions);
+        if (!storeOptions.readOnly) PrepareSqliteArchive(storeFile);
+        return opened;
+      },
+      std::string(kHistoryStoreKey));
   web::SyncedStore syncedStore(store);
   web::StoreSettingsFile settingsFile(syncedStore);
   UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
@@ -128,7 +142,8 @@ int RunApp(keldrim::AppSettings settings) {
   backend->SetAdDisplay(&ads);
   PageFit fit;
 
-  DeferredArchive archive(store, StoreFileIn(dataDir));
+  DeferredArchive archive(
+      store, [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
   web::SyncedArchive syncedArchive(archive);
   SystemWallClock clock;
   SeededRandom random(*settings.seed);
