@@ -101,7 +101,7 @@ bool IsHeadless(const char* driver) {
 
 // A window larger than the display's usable area is shrunk to fit, keeping its shape.
 // Headless drivers have no real display: their window is the size asked for.
-void FitToDisplay(int& w, int& h) {
+[[maybe_unused]] void FitToDisplay(int& w, int& h) {
   if (IsHeadless(SDL_GetCurrentVideoDriver())) return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
@@ -160,10 +160,16 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!fonts_) return fail(fontError);
   int w = options.width > 0 ? options.width : 450;
   int h = options.height > 0 ? options.height : 800;
+#ifdef __EMSCRIPTEN__
+  // The page sizes the window in device pixels and the canvas to match (platform/web):
+  // SDL's own high-density path there draws its framebuffer at the CSS size.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
   FitToDisplay(w, h);
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                       h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                             SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (!window_) return fail(SdlError("cannot open the window"));
   SDL_SetWindowMinimumSize(window_, 90, 160);
   fullScreen_ = std::make_unique<FullScreen>(window_);
@@ -426,7 +432,13 @@ int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
   int framesSinceInput = 0;
   while (PollInput(runtime)) {
     Uint64 now = SDL_GetPerformanceCounter();
-    runtime.Frame(first ? 0.0 : (now - last) / freq);
+    double delta = first ? 0.0 : (now - last) / freq;
+#ifdef __EMSCRIPTEN__
+    // A browser gives a hidden tab no frames, or one a second: the receiver's time goes on
+    // from where it stopped instead of catching up in one step.
+    delta = std::min(delta, 0.25);
+#endif
+    runtime.Frame(delta);
     first = false;
     last = now;
     if (eachFrame_) eachFrame_(runtime);
