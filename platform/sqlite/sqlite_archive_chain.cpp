@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#if !defined(__EMSCRIPTEN__)
 #include "platform/nettle/sha256.h"
+#endif
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
 
@@ -62,6 +64,11 @@ std::string SqliteArchiveChain::Init(sqlite3* db, bool create) {
 }
 
 bool SqliteArchiveChain::Link(sqlite3* db, const ArchiveRecord& record, std::int64_t id) {
+#if defined(__EMSCRIPTEN__)
+  // The browser build has no nettle: its records are filed without links (unchained).
+  (void)db, (void)record, (void)id;
+  return true;
+#else
   ChainHash prev = kChainStart;
   sqlite3_stmt* last = nullptr;
   int code = sqlite3_prepare_v2(db,
@@ -88,6 +95,7 @@ bool SqliteArchiveChain::Link(sqlite3* db, const ArchiveRecord& record, std::int
             BindText(insert, 4, record.targets) == SQLITE_OK && sqlite3_step(insert) == SQLITE_DONE;
   sqlite3_finalize(insert);
   return ok;
+#endif
 }
 
 std::vector<ChainLink> SqliteArchiveChain::Links(std::optional<std::int64_t> period) {
