@@ -381,6 +381,20 @@ TEST(SessionPackage, AFullDiskLeavesNoPartialPackageAndTheOldOneStands) {
     EXPECT_EQ(entry.path().filename().string().find(".out.zip"), std::string::npos) << entry.path();
 }
 
+TEST(SessionPackage, ACancelledPackagingLeavesNothing) {
+  Session s;
+  const fs::path file = s.dir.Path() / "out.zip";
+  auto source = GatherPackage(*OpenSqliteArchive(s.store), nullptr, 1, s.recordings, {});
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->recording, s.wav);
+  PackageJob job(ZipPackageTools(), std::move(*source), file);
+  job.Cancel();
+  EXPECT_EQ(job.Run(), PackageJob::State::Cancelled);
+  EXPECT_FALSE(fs::exists(file));
+  for (auto& entry : fs::directory_iterator(s.dir.Path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
 TEST(SessionPackage, AnArchiveOfAnEarlierVersionPackagesAsUnchained) {
   Session s(false);
   sqlite3* db = nullptr;
