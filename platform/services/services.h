@@ -12,6 +12,7 @@
 #include "platform/services/preferences.h"
 #include "platform/services/random.h"
 #include "platform/services/recording_files.h"
+#include "platform/services/review_marks.h"
 #include "platform/services/shell.h"
 #include "platform/services/store.h"
 #include "platform/services/web.h"
@@ -37,6 +38,7 @@ struct Services {
   Preferences* preferences = nullptr;  // voice and night panel
   SessionArchive* archive = nullptr;
   RecordingFiles* recordings = nullptr;  // null: nothing is recorded
+  ReviewMarks* reviewMarks = nullptr;    // the blind review's marks
 };
 
 }  // namespace keldrim
