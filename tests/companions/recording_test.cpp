@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/recording_view.h"
+#include "app/skin.h"
 #include "companions/recorder.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
@@ -357,6 +358,84 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   // Closed, the view lets the file go.
   Tap(run.runtime, run.driver, Named(run.scene(), "recordingClose"));
   EXPECT_FALSE(player.clip);
+}
+
+// The review frame by frame: the playhead moves with the frames the mixer played, pauses,
+// stops, and a loop around a word wraps; the playing word is lit in the list.
+TEST(RecordingView, ThePlayheadFollowsTheMixersFramesAndTheLoopWraps) {
+  TempDir dir;
+  AudioMixerCore mixer;
+  RecordingRun run(dir.Path(), nullptr, &mixer);
+  {
+    std::unique_ptr<AudioFileWriter> w = run.recordings.Create("take", 44100);
+    ASSERT_TRUE(w);
+    std::vector<float> second(44100, 0.25f);
+    w->Write(second.data(), second.size());
+    w->AddMarker({"alpha", 0.25, 11025});
+    w->AddMarker({"omega", 0.75, 33075});
+    w->Close();
+  }
+  Element& device = Named(run.scene(), "Device");
+  ASSERT_TRUE(ShowLastRecording(device));
+  WaitForRecordingWave(device);
+  run.driver.Step();
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  auto& elapsed = static_cast<Label&>(Named(run.scene(), "recordingElapsed"));
+  auto legend = [&run](const char* key) {
+    return static_cast<Label&>(Named(run.scene(), std::string(key) + "Label")).Text();
+  };
+  auto press = [&run](const char* key) { Tap(run.runtime, run.driver, Named(run.scene(), key)); };
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingRow1Text")).Text(), "0:00.7   omega");
+  press("recordingRow1");
+  EXPECT_EQ(legend("recordingPlay"), "PAUSE");
+  EXPECT_EQ(wave.Selected(), 1);
+  std::vector<float> block(512 * AudioClip::kChannels);
+  for (int frame = 1; frame <= 4; ++frame) {
+    mixer.Render(block.data(), 512);
+    run.driver.Step();
+    EXPECT_NEAR(wave.Playhead(), (33075.0 + 512 * frame) / 44100, 1e-9) << frame;
+  }
+  EXPECT_EQ(elapsed.Text(), "0:00.7 / 0:01.0   \"omega\"");
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingRow1Text")).GetColor(), skin::kAccent);
+  press("recordingPlay");  // pause
+  EXPECT_EQ(legend("recordingPlay"), "PLAY");
+  const double paused = wave.Playhead();
+  mixer.Render(block.data(), 512);
+  run.driver.Step();
+  EXPECT_EQ(wave.Playhead(), paused) << "paused, the mixer's frames no longer move it";
+  press("recordingPlay");  // on from there
+  mixer.Render(block.data(), 512);
+  run.driver.Step();
+  EXPECT_NEAR(wave.Playhead(), paused + 512.0 / 44100, 1e-9);
+  press("recordingStop");
+  EXPECT_EQ(legend("recordingPlay"), "PLAY");
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  EXPECT_FALSE(player.clip);
+  // A loop two seconds about "alpha": the whole of this short take; its end wraps.
+  press("recordingLoop");
+  EXPECT_EQ(legend("recordingLoop"), "LOOP ON");
+  press("recordingRow0");
+  EXPECT_NEAR(wave.Playhead(), 0.25, 1e-9) << "from the word, inside its loop";
+  double last = wave.Playhead();
+  bool wrapped = false;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!wrapped && std::chrono::steady_clock::now() < deadline) {
+    mixer.Render(block.data(), 512);
+    run.driver.Step();
+    wrapped = wave.Playhead() < last;
+    last = wave.Playhead();
+    std::this_thread::sleep_for(1ms);  // the stream's thread fills its ring
+  }
+  ASSERT_TRUE(wrapped);
+  EXPECT_LT(wave.Playhead(), 0.05);
+  EXPECT_EQ(legend("recordingPlay"), "PAUSE") << "still playing after the wrap";
+  // Keys and the wheel zoom and scroll the window; the axis says what it shows.
+  auto& to = static_cast<Label&>(Named(run.scene(), "recordingTo"));
+  EXPECT_EQ(to.Text(), "0:01.0");
+  press("recordingStop");
+  ASSERT_TRUE(wave.onWheel);
+  wave.onWheel(-3);  // out: already the whole
+  EXPECT_EQ(to.Text(), "0:01.0");
 }
 
 // LAST RECORDING while the recording is still being written: what was committed, with the
