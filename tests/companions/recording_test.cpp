@@ -20,6 +20,7 @@
 #include "companions/recorder.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
+#include "platform/elements/text_input.h"
 #include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/local/recording_stream.h"
@@ -536,6 +537,51 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
   WaitForRecordingWave(Named(run.scene(), "Device"));
   run.Step();
   EXPECT_FALSE(wave.Highs().empty());
+
+  // Back in the detail, a press on the second word's line plays the recording from it.
+  press("recordingClose");
+  auto& lines = static_cast<Label&>(Named(run.scene(), "archiveDetailText"));
+  EXPECT_EQ(std::string(lines.Line(0)), "Blind review: no marks yet");
+  EXPECT_NE(std::string(lines.Line(3)).find(recorded[1]), std::string::npos) << lines.Text();
+  Vec2 corners[4];
+  lines.WorldCorners(corners);
+  const float row = lines.FontSize() * lines.LineSpacing();
+  const Vec2 onWord{corners[0].x + 60, corners[2].y - row * 3.5f};
+  run.runtime.PostPointer(Runtime::PointerAction::Move, onWord);
+  run.runtime.PostPointer(Runtime::PointerAction::Down, onWord);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, onWord);
+  run.Step();
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  ASSERT_TRUE(Named(run.scene(), "recordingView").IsShown());
+  ASSERT_TRUE(player.clip && player.clip->stream);
+  EXPECT_EQ(wave.Selected(), 1);
+
+  // Two reviewers mark both words blind; the detail then gives their agreement.
+  auto& name = static_cast<TextInput&>(Named(run.scene(), "recordingReviewer"));
+  auto& blindInfo = static_cast<Label&>(Named(run.scene(), "recordingBlindInfo"));
+  auto review = [&](const char* who, const char* first, const char* second) {
+    press("recordingBlind");
+    ASSERT_TRUE(Named(run.scene(), "recordingBlindBox").IsShown());
+    EXPECT_FALSE(Named(run.scene(), "recordingList").IsShown()) << "the words are hidden";
+    for (const Waveform::Marker& m : wave.Markers()) EXPECT_EQ(m.label, "");
+    EXPECT_EQ(blindInfo.Text(), "Moment 1 of 2: what did you hear?");
+    EXPECT_TRUE(player.clip && player.clip->stream) << "the moment plays";
+    name.SetText(who);
+    press(first);
+    EXPECT_EQ(blindInfo.Text(), "Moment 2 of 2: what did you hear?");
+    press(second);
+    EXPECT_EQ(blindInfo.Text(),
+              std::string("All 2 words marked by ") + who + ". BLIND again to leave.");
+    press("recordingBlind");
+    EXPECT_TRUE(Named(run.scene(), "recordingList").IsShown());
+  };
+  review("ann", "recordingHeard", "recordingNothing");
+  review("bob", "recordingHeard", "recordingHeard");
+  press("recordingClose");
+  press("archiveBack");
+  press("archiveRow1");
+  EXPECT_EQ(std::string(lines.Line(0)),
+            "Agreement (Cohen's kappa) of ann and bob over 2 words: 0.00 (alike 50%)");
 }
 
 // The SDL backend draws the wave's columns to their peaks and each marker's line where the
