@@ -668,7 +668,7 @@ class RecordingViewer final : public Component {
     SetLegend(*loopKey, looping_ ? "LOOP ON" : "LOOP");
     SetLegend(*reverseKey, filters_.reverse ? "REV ON" : "REV");
     SetLegend(*voiceKey, filters_.bandPass ? "VOICE ON" : "VOICE");
-    SetLegend(*humKey, filters_.humHz ? "HUM " + std::to_string(filters_.humHz) : "HUM OFF");
+    SetLegend(*humKey, filters_.humHz ? std::to_string(filters_.humHz) + " HZ" : "HUM");
     SetLegend(*blindKey, blind_ ? "BLIND ON" : "BLIND");
     for (Button* k : {loopKey, reverseKey, voiceKey, humKey, blindKey}) {
       const bool on = (k == loopKey && looping_) || (k == reverseKey && filters_.reverse) ||
@@ -794,11 +794,11 @@ RecordingViewer& View(Element& device) {
   };
   TextStyle axis = PanelText(22, kLegend);
   axis.h = HAlign::Left;
-  v.axisFrom = &AddText(panel, "recordingFrom", "", {36, 800, 300, 34}, axis);
+  v.axisFrom = &AddText(panel, "recordingFrom", "", {36, 800, 170, 34}, axis);
   axis.h = HAlign::Right;
-  v.axisTo = &AddText(panel, "recordingTo", "", {w - 336, 800, 300, 34}, axis);
+  v.axisTo = &AddText(panel, "recordingTo", "", {w - 206, 800, 170, 34}, axis);
   TextStyle clock = PanelText(28, kPanelText);
-  v.elapsed = &AddText(panel, "recordingElapsed", "", {340, 796, w - 680, 40}, clock);
+  v.elapsed = &AddText(panel, "recordingElapsed", "", {210, 796, w - 420, 40}, clock);
 
   // Transport and zoom.
   const float keyW = 140, gap = 12;
@@ -818,7 +818,7 @@ RecordingViewer& View(Element& device) {
   x = 36;
   v.reverseKey = key("recordingReverse", "REV", 610, [viewer] { viewer->ToggleReverse(); });
   v.voiceKey = key("recordingVoice", "VOICE", 610, [viewer] { viewer->ToggleVoice(); });
-  v.humKey = key("recordingHum", "HUM OFF", 610, [viewer] { viewer->CycleHum(); });
+  v.humKey = key("recordingHum", "HUM", 610, [viewer] { viewer->CycleHum(); });
   v.blindKey = key("recordingBlind", "BLIND", 610, [viewer] { viewer->ToggleBlind(); });
   x += keyW + gap;
   key("recordingLater", ">", 700 - 90, [viewer] { viewer->Scroll(0.5); });
