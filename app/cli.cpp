@@ -42,8 +42,37 @@ std::string CheckWindowSize(const std::string& value, int* w, int* h) {
 
 namespace {
 
+// DNS limits: a name of at most 253 characters in labels of 1 to 63.
+constexpr std::size_t kMaxHostName = 253;
+constexpr std::size_t kMaxLabel = 63;
+
+// A value as an error message quotes it: a long one is cut.
+std::string Quoted(const std::string& value) {
+  constexpr std::size_t kShown = 64;
+  return value.size() <= kShown ? value : value.substr(0, kShown) + "...";
+}
+
+// Empty when every dot-separated label of `host` is 1 to 63 characters, neither starting
+// nor ending with '-'.
+std::string CheckLabels(const std::string& host) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = host.find('.', start);
+    std::size_t end = dot == std::string::npos ? host.size() : dot;
+    std::string label = host.substr(start, end - start);
+    if (label.empty()) return "empty label in the host name: " + Quoted(host);
+    if (label.size() > kMaxLabel)
+      return "a label of the host name is over 63 characters: " + Quoted(host);
+    if (label.front() == '-' || label.back() == '-') return "not a host name: " + Quoted(host);
+    if (dot == std::string::npos) return {};
+    start = dot + 1;
+  }
+}
+
 // A host name or IPv4 address, or a bracketed IPv6 address, with an optional :port.
 std::string CheckHost(const std::string& value) {
+  // The longest form: a bracketed name of 253 characters and ":65535".
+  if (value.size() > kMaxHostName + 8) return "host name too long: " + Quoted(value);
   std::string host = value, port;
   if (!host.empty() && host.front() == '[') {
     std::size_t close = host.find(']');
@@ -52,8 +81,9 @@ std::string CheckHost(const std::string& value) {
     if (!rest.empty() && rest.front() != ':') return "expected HOST[:PORT]";
     if (!rest.empty()) port = rest.substr(1);
     host = host.substr(1, close - 1);
-    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-      return "not an IPv6 address: " + host;
+    if (host.empty() || host.size() > 45 ||
+        host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+      return "not an IPv6 address: " + Quoted(host);
   } else {
     std::size_t colon = host.find(':');
     if (colon != std::string::npos) {
@@ -62,15 +92,16 @@ std::string CheckHost(const std::string& value) {
       if (port.empty()) return "empty port";
     }
     if (host.empty()) return "empty host";
+    if (host.size() > kMaxHostName) return "host name over 253 characters: " + Quoted(host);
     if (host.find_first_not_of(
             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
-            std::string::npos ||
-        host.front() == '-' || host.front() == '.')
-      return "not a host name: " + host;
+        std::string::npos)
+      return "not a host name: " + Quoted(host);
+    if (std::string labels = CheckLabels(host); !labels.empty()) return labels;
   }
   if (!port.empty()) {
     if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-      return "not a port: " + port;
+      return "not a port: " + Quoted(port);
     int p = std::stoi(port);
     if (p < 1 || p > 65535) return "port out of range: " + port;
   }

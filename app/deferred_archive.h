@@ -3,7 +3,7 @@
 // store has opened it (an unreadable file is set aside first). The store opens on a thread
 // of its own while the first frames show, so the archive opens at its first use, which comes
 // with the main scene, long after.
-#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/local/prefetching_store.h"
@@ -13,8 +13,9 @@ namespace keldrim {
 
 class DeferredArchive final : public SessionArchive {
  public:
-  DeferredArchive(PrefetchingStore& store, std::filesystem::path file)
-      : store_(store), file_(std::move(file)) {}
+  using Opener = std::function<std::unique_ptr<SessionArchive>()>;
+  // `open` (which must not return null) is called once the store has opened.
+  DeferredArchive(PrefetchingStore& store, Opener open) : store_(store), open_(std::move(open)) {}
   bool Append(const ArchiveRecord& record) override { return Get().Append(record); }
   bool Clear() override { return Get().Clear(); }
   void Tidy() override { Get().Tidy(); }
@@ -38,7 +39,7 @@ class DeferredArchive final : public SessionArchive {
  private:
   SessionArchive& Get() const;
   PrefetchingStore& store_;
-  std::filesystem::path file_;
+  Opener open_;
   mutable std::unique_ptr<SessionArchive> archive_;
 };
 

@@ -40,8 +40,10 @@
 #include "platform/services/random.h"
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
+#include "platform/sqlite/data_folder_lock.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/sqlite/sqlite_writer.h"
 #include "platform/tls/lazy_web_client.h"
 
 namespace {
@@ -74,13 +76,24 @@ std::filesystem::path DataDirOf(const keldrim::AppSettings& settings) {
                                   : std::filesystem::path(settings.dataDir);
 }
 
-// --export: the archive to a file or standard output, without a window. The store opens
-// first: it sets an unreadable file aside before the archive reads it.
+// --export: the archive to a file or standard output, without a window. The file is only
+// read: one that cannot be read is an error, never an empty export.
 int RunExport(const keldrim::AppSettings& settings) {
   using namespace keldrim;
   std::filesystem::path file = StoreFileIn(DataDirOf(settings));
-  std::unique_ptr<KeyValueStore> store = OpenSqliteStore(file);
-  std::unique_ptr<SessionArchive> archive = OpenSqliteArchive(file);
+  std::error_code missing;
+  std::unique_ptr<SessionArchive> archive;
+  std::string error;
+  if (std::filesystem::symlink_status(file, missing).type() ==
+      std::filesystem::file_type::not_found)
+    archive = std::make_unique<MemoryArchive>();  // nothing was ever kept here
+  else
+    archive = OpenSqliteArchiveForReading(file, error);
+  if (!archive) {
+    std::cerr << "keldrim-itc: cannot read the session archive in " << file.string() << " ("
+              << error << "); nothing was exported\n";
+    return 1;
+  }
   return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
 }
 
@@ -109,17 +122,34 @@ int RunApp(keldrim::AppSettings settings) {
   }
   backend->SetAdDisplay(&ads);
 
+  // One copy of the app per data folder: a second one shows what is kept and saves nothing.
+  DataFolderLock folderLock(dataDir);
+  const std::filesystem::path storeFile = StoreFileIn(dataDir);
+  SqliteOpenOptions storeOptions;
+  if (folderLock.state() == DataFolderLock::State::HeldByOther) {
+    Log::Warning("another copy of the app uses " + dataDir.string() + " (" +
+                 folderLock.Description() + "); this one saves nothing");
+    storeOptions.readOnly = true;
+    storeOptions.readOnlyNotice = "Another copy of the app is running: nothing is saved";
+  } else if (folderLock.state() == DataFolderLock::State::Unavailable) {
+    Log::Warning("the data folder cannot be locked: " + folderLock.Description());
+  }
+  // Every write of the store file, off the frame loop; a frame's writes commit together.
+  // Declared before the store and the archive, so that it commits what they queued last.
+  std::optional<SqliteWriter> writer;
+  if (!storeOptions.readOnly) storeOptions.writer = &writer.emplace(storeFile);
   // Opened and the history read on a thread of its own while the first frames show; the
   // archive in the same file opens after it, at its first use (its tables made ready on
-  // that thread too).
+  // that thread too, unless this copy only reads).
   PrefetchingStore store(
-      [file = StoreFileIn(dataDir)] {
-        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(file);
-        PrepareSqliteArchive(file);
+      [storeFile, storeOptions] {
+        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(storeFile, storeOptions);
+        if (!storeOptions.readOnly) PrepareSqliteArchive(storeFile);
         return opened;
       },
       std::string(kHistoryStoreKey));
-  DeferredArchive archive(store, StoreFileIn(dataDir));
+  DeferredArchive archive(
+      store, [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)
@@ -143,7 +173,8 @@ int RunApp(keldrim::AppSettings settings) {
   // the window shows, so that starting audio does not delay the first frame.
   backend->AfterFirstPresent([&device] { device.Open(); });
   // Closed while nothing sounds and the receiver is off, opened again by the next sound.
-  backend->EachFrame([&device](Runtime& runtime) {
+  backend->EachFrame([&device, &writer](Runtime& runtime) {
+    if (writer) writer->Seal();
     device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
   });
   SdlMicrophone microphone;  // ends its captures before the device goes

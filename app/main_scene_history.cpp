@@ -2,6 +2,7 @@
 #include "app/main_scene_parts.h"
 #include "app/panel_keys.h"
 #include "app/skin.h"
+#include "companions/session_archiver.h"
 #include "platform/elements/button.h"
 #include "platform/elements/label.h"
 #include "platform/elements/scroll_bar.h"
@@ -46,7 +47,9 @@ void BuildHistoryPanel(MainSceneParts& p) {
   AddEmptyHistoryHint(p, text);
 
   // ---- clear confirmation ----
-  const Box ask{150, 470, 660, 360};
+  // The history goes either way; the archive of every session goes only when asked, and
+  // the archive browser (with its exports) is one press away first.
+  const Box ask{90, 400, 780, 560};
   Element& clear = AddPanel(panel, "clearMenu", ask, "");
   clear.Hide();
   p.itc.clearMenu = &clear;
@@ -54,17 +57,32 @@ void BuildHistoryPanel(MainSceneParts& p) {
   q.size = 42;
   q.color = kPanelText;
   q.face = FontFace::SansBold;
-  AddText(clear, "clearQuestion", "Delete the whole history?", {0, 230, ask.w, 80}, q);
+  AddText(clear, "clearQuestion", "Delete the whole history?", {0, 450, ask.w, 80}, q);
   q.size = 24;
   q.color = kLegendDim;
   q.face = FontFace::Sans;
-  AddText(clear, "clearNote", "All records are deleted, the saved copy too. This cannot be undone.",
-          {40, 150, ask.w - 80, 70}, q)
+  AddText(clear, "clearNote",
+          "All records are deleted, the saved copy too; this cannot be undone. HISTORY ONLY "
+          "keeps the archive of every session, WITH ARCHIVE deletes it too. EXPORT FIRST "
+          "opens the archive to save a copy.",
+          {40, 300, ask.w - 80, 140}, q)
       .SetWrap(true);
-  AddKey(clear, "clearYes", "YES", {60, 36, 250, 92}, DangerKey()).onClick = [c] {
+  Scene* scene = &p.scene;
+  const float half = (ask.w - 120 - 30) / 2;
+  AddKey(clear, "clearHistoryOnly", "HISTORY ONLY", {60, 170, half, 92}, DangerKey()).onClick =
+      [c, scene] {
+        if (auto* archiver = scene->FindComponent<SessionArchiver>())
+          archiver->keepArchiveAtNextClear = true;
+        c->ClearHistory();
+      };
+  AddKey(clear, "clearYes", "WITH ARCHIVE", {90 + half, 170, half, 92}, DangerKey()).onClick = [c] {
     c->ClearHistory();
   };
-  AddKey(clear, "clearNo", "NO", {ask.w - 310, 36, 250, 92}, DialogKey()).onClick = [c] {
+  AddKey(clear, "clearExport", "EXPORT FIRST", {60, 50, half, 92}, DialogKey()).onClick = [scene] {
+    // The archive browser opens over the history; the prompt waits under it.
+    if (auto* key = dynamic_cast<Button*>(scene->Find("moreArchive"))) key->Click();
+  };
+  AddKey(clear, "clearNo", "NO", {90 + half, 50, half, 92}, DialogKey()).onClick = [c] {
     c->ClickedClear();
   };
 }

@@ -26,7 +26,7 @@ constexpr const char* kInfo =
     "3.  Press POWER. The receiver warms up, then scans while the lamps blink.\n"
     "4.  Watch the display: the newest word is on the top line. Each word is also spoken.\n"
     "5.  Press HISTORY to read every session, word and time. CLEAR asks before it empties "
-    "the history.\n"
+    "the history, and whether the session archive goes too.\n"
     "\n"
     "Knobs (press on a knob and move round its centre)\n"
     "SENS  the longest wait of a scan, from none up to 99 seconds\n"

@@ -44,6 +44,7 @@ Recorder::~Recorder() {
 }
 
 void Recorder::ClickedRec() {
+  stoppedOnError_ = false;
   if (recArmed) {
     Log::Info("REC OFF");
     ShowArmed(false);
@@ -65,9 +66,10 @@ void Recorder::ClickedRec() {
 
 void Recorder::Tick() {
   std::erase_if(closing_, [](const auto& p) { return p->Done(); });
-  if (pump_ && pump_->Failed()) {  // the file could not be created (logged)
+  if (pump_ && pump_->Failed()) {  // the file could not be created or written (logged)
     End();
-    ShowArmed(false);
+    ShowArmed(false);  // REC goes out: nothing more is recorded
+    stoppedOnError_ = true;
   }
   // A word shown in the last frame is marked even when the power went off since.
   if (pump_) KeepCapture();

@@ -47,6 +47,9 @@ class Recorder : public Component {
   Element* noDevice = nullptr;  // the key's mark: REC was refused for want of a device
 
   bool Recording() const { return pump_ != nullptr; }
+  // The last recording stopped because its file could not be written (a full disk); until
+  // REC is pressed again.
+  bool StoppedOnError() const { return stoppedOnError_; }
   bool Completing() const { return !closing_.empty(); }  // files still being completed
   std::size_t Markers() const { return markers_; }
   // The capture being recorded while Recording(); for the panel's input level.
@@ -72,6 +75,7 @@ class Recorder : public Component {
   std::string device_;                                   // our own capture's device; empty: sharing
   Journal::Cursor words_;                                // the receiver's journal, read so far
   std::size_t markers_ = 0;
+  bool stoppedOnError_ = false;
 };
 
 }  // namespace keldrim

@@ -94,6 +94,15 @@ void RecordingPump::Run() {
       finishing = finishing_;
     }
     Pump();
+    if (broken_) {
+      // What was written stays readable; the recorder sees the failure and stops.
+      writer_->Close();
+      std::lock_guard lock(mutex_);
+      failed_ = done_ = true;
+      segments_.clear();
+      markers_.clear();
+      return;
+    }
     // Once a second (of sound or of time) the file is made readable to here.
     const auto now = std::chrono::steady_clock::now();
     if (sinceCommit_ > 0 && (sinceCommit_ >= static_cast<std::uint64_t>(rate_) ||
@@ -110,6 +119,11 @@ void RecordingPump::Run() {
       return;
     }
   }
+}
+
+bool RecordingPump::Put(const float* frames, std::size_t n) {
+  if (!broken_ && !writer_->Write(frames, n)) broken_ = true;
+  return !broken_;
 }
 
 void RecordingPump::Pump() {
@@ -139,7 +153,7 @@ void RecordingPump::Pump() {
       std::fill(block_.begin(), block_.end(), 0.0f);
       for (std::uint64_t left = gap; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockFrames));
-        writer_->Write(block_.data(), n);
+        if (!Put(block_.data(), n)) return;
         left -= n;
       }
       {
@@ -154,7 +168,7 @@ void RecordingPump::Pump() {
     while (pos_ < limit) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(limit - pos_, kBlockFrames));
       s.ring->CopyOut(pos_, block_.data(), n);
-      writer_->Write(block_.data(), n);
+      if (!Put(block_.data(), n)) return;
       pos_ += n;
       sinceCommit_ += n;
     }

@@ -38,8 +38,10 @@ class RecordingPump {
   void Mark(std::string word);
   // Detaches and lets the thread write what is left and complete the file; returns at once.
   void Finish();
-  bool Done() const;    // finished and the file complete
-  bool Failed() const;  // the file could not be created (logged); nothing is recorded
+  bool Done() const;  // finished and the file complete
+  // The file could not be created, or a write to it failed (a full disk; logged): the
+  // thread has completed what it holds and records nothing more.
+  bool Failed() const;
 
   // Frames lost because the thread fell a ring's length behind (written as silence).
   std::uint64_t LostFrames() const;
@@ -52,6 +54,7 @@ class RecordingPump {
   };
   void Run();
   void Pump();  // one pass on the thread
+  bool Put(const float* frames, std::size_t n);
 
   const int rate_;
   Opener open_;
@@ -68,6 +71,7 @@ class RecordingPump {
   // The thread's own.
   std::uint64_t pos_ = 0;  // ring position in the front segment
   bool fresh_ = true;      // the front segment has not been read yet
+  bool broken_ = false;    // a write failed
   std::uint64_t sinceCommit_ = 0;
   std::vector<float> block_;
   std::thread thread_;

@@ -1,6 +1,7 @@
 #include "companions/session_archiver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
@@ -34,8 +35,12 @@ void SessionArchiver::LateTick() {
 void SessionArchiver::FileNewRecords() {
   const Journal::Batch batch = receiver->journal.Read(cursor_);
   if (batch.cleared) {
-    Log::Info("History cleared: clearing the session archive");
-    Archive().Clear();
+    if (std::exchange(keepArchiveAtNextClear, false)) {
+      Log::Info("History cleared: the session archive is kept");
+    } else {
+      Log::Info("History cleared: clearing the session archive");
+      Archive().Clear();
+    }
   }
   for (const JournalRecord& record : batch.records) File(record);
 }

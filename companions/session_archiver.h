@@ -17,6 +17,9 @@ class SessionArchiver : public Component {
   // scene destroys its components newest first, so the last read of the journal (the
   // records of the final frame, a power-off completed at exit) sees a living receiver.
   ITCmod* receiver = nullptr;
+  // Set before a clear of the history that leaves the archive as it is (the user chose
+  // "history only"); the next clear seen consumes it.
+  bool keepArchiveAtNextClear = false;
 
   ~SessionArchiver() override;
   void OnSceneStart() override;

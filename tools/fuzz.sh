@@ -37,3 +37,12 @@ found=$build/corpus-recording
 mkdir -p "$found"
 "$build/recording_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$build/" "$found" "$root/tests/fuzz/corpus/recording"
+
+# The readers of the app's own files and of the command line. New inputs go to build-fuzz/;
+# the corpus in the tree is only read.
+for target in settings_ini store_open command_line; do
+  found=$build/corpus-$target
+  mkdir -p "$found"
+  "$build/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \
+    -artifact_prefix="$build/$target-" "$found" "$root/tests/fuzz/corpus/$target"
+done

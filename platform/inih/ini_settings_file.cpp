@@ -1,5 +1,6 @@
 #include "platform/inih/ini_settings_file.h"
 
+#include <fcntl.h>
 #include <ini.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/services/log.h"
 
@@ -35,13 +38,34 @@ int OnValue(void* user, const char* section, const char* name, const char* value
   return 1;
 }
 
-// Text a value or key may hold so that the file reads back the same.
+// The longest line inih reads whole (its INI_MAX_LINE, with the line feed and the NUL).
+constexpr std::size_t kMaxLine = 200;
+
+// Text a section, name or value may hold so that the file reads back the same: no line
+// breaks, comment or section marks, no delimiter, and no space at either end (inih strips
+// it).
 bool Writable(const std::string& s) {
   for (char c : s)
     if (c == '\n' || c == '\r' || c == '\0' || c == ';' || c == '#' || c == '[' || c == ']' ||
         c == '=')
       return false;
-  return true;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  return s.empty() || (!space(s.front()) && !space(s.back()));
+}
+
+// "section.name" = value as a file line that reads back as it is; the line, or nothing.
+std::optional<std::pair<std::string, std::string>> EntryLines(const std::string& key,
+                                                              const std::string& value) {
+  std::size_t dot = key.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == key.size()) return std::nullopt;
+  std::string section = key.substr(0, dot), name = key.substr(dot + 1);
+  // ':' separates a name from its value as '=' does.
+  if (!Writable(section) || !Writable(name) || !Writable(value) ||
+      name.find(':') != std::string::npos)
+    return std::nullopt;
+  std::string head = "[" + section + "]", line = name + " = " + value;
+  if (head.size() + 2 >= kMaxLine || line.size() + 2 >= kMaxLine) return std::nullopt;
+  return std::pair(head, line);
 }
 
 }  // namespace
@@ -105,16 +129,16 @@ bool IniSettingsFile::Save(const SettingValues& values) {
   std::string text = "# KELDRIM ITC settings, written by the app.\n";
   std::string section;
   for (const auto& [key, value] : values) {
-    std::size_t dot = key.find('.');
-    if (dot == std::string::npos || dot == 0 || !Writable(key) || !Writable(value)) {
+    auto lines = EntryLines(key, value);
+    if (!lines) {
       Log::Warning("settings: '" + key + "' cannot be written; left out");
       continue;
     }
-    if (std::string name = key.substr(0, dot); name != section) {
-      section = name;
-      text += "\n[" + section + "]\n";
+    if (lines->first != section) {
+      section = lines->first;
+      text += "\n" + section + "\n";
     }
-    text += key.substr(dot + 1) + " = " + value + "\n";
+    text += lines->second + "\n";
   }
   auto fail = [&](const std::string& what) {
     Log::Warning("settings " + file_.string() + ": " + what + "; the settings are not saved");
@@ -134,6 +158,12 @@ bool IniSettingsFile::Save(const SettingValues& values) {
   if (!written || ec) {
     fs::remove(temp, ec);
     return fail(written ? "cannot replace the file" : "cannot write " + temp.string());
+  }
+  // The rename is durable only once the folder's entry is on the disk too.
+  const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/local/log_file.h"
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -31,9 +32,11 @@ void LogFile::Write(LogLevel level, std::string_view text) {
   if (size_ >= maxBytes_) Rotate();
   if (!out_.is_open()) return;
   std::string_view prefix = level == LogLevel::Warning ? "warning: " : "";
-  out_ << prefix << text << '\n';
+  // A line break inside a value (a crafted address, say) must not forge a line.
+  const std::string line = EscapeControls(text);
+  out_ << prefix << line << '\n';
   out_.flush();  // a line survives a crash that follows it
-  size_ += prefix.size() + text.size() + 1;
+  size_ += prefix.size() + line.size() + 1;
 }
 
 Log::Sink FileAndTerminalSink(LogFile* file, bool verbose) {

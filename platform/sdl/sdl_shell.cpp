@@ -2,15 +2,25 @@
 
 #include <SDL.h>
 
+#include <cctype>
+#include <string>
+
 #include "platform/services/log.h"
 
 namespace keldrim {
 
+bool HasOpenableScheme(std::string_view url) {
+  std::size_t colon = url.find("://");
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "https" || scheme == "http" || scheme == "file";
+}
+
 void SdlShell::KeepScreenOn() { SDL_DisableScreenSaver(); }
 
 bool SdlShell::OpenUrl(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 &&
-      url.rfind("file://", 0) != 0) {
+  if (!HasOpenableScheme(url)) {
     Log::Warning("not opening '" + url + "': only http, https and file addresses are opened");
     return false;
   }

@@ -1,8 +1,13 @@
 #pragma once
 // The system shell through SDL: the screen saver off, URLs to the system's opener.
+#include <string_view>
+
 #include "platform/services/shell.h"
 
 namespace keldrim {
+
+// An http, https or file address; the scheme in any case ("HTTPS://" too).
+bool HasOpenableScheme(std::string_view url);
 
 class SdlShell final : public SystemShell {
  public:

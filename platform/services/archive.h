@@ -80,7 +80,8 @@ class SessionArchive {
  public:
   virtual ~SessionArchive() = default;
   // Files `record` durably in one transaction, giving it the next id; false (with a
-  // warning logged) when it could not be written.
+  // warning logged) when it could not be written. An archive that writes on a thread of its
+  // own (with the store, a frame's writes together) tells a later failure through Notice().
   virtual bool Append(const ArchiveRecord& record) = 0;
   // Removes every record (at once as far as every reader sees); false (with a warning
   // logged) when it failed.

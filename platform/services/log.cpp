@@ -9,7 +9,8 @@ namespace {
 
 void WriteToStderr(LogLevel level, std::string_view text) {
   if (level == LogLevel::Warning) std::fputs("warning: ", stderr);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  const std::string line = EscapeControls(text);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
 }
 
@@ -37,6 +38,29 @@ void Write(LogLevel level, std::string_view text) {
 }
 
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
 
 void Log::ToTerminal(LogLevel level, std::string_view text) { WriteToStderr(level, text); }
 

@@ -26,6 +26,11 @@ class Log {
   static void ToTerminal(LogLevel level, std::string_view text);
 };
 
+// `text` with every ASCII control character (line breaks, escape, ...) written as "\n",
+// "\t", "\r" or "\xHH", so that one log line stays one line and a terminal shows it as
+// it is. Sinks that write to a file or a terminal use it.
+std::string EscapeControls(std::string_view text);
+
 // Records every line written while it lives (and still forwards to the previous sink
 // when `forward` is set). Tests use it to read exact log lines.
 class LogCapture {

@@ -11,7 +11,9 @@ class KeyValueStore {
   virtual ~KeyValueStore() = default;
   // The stored value, or `fallback` when the key is missing or the store cannot be read.
   virtual std::string GetString(std::string_view key, std::string_view fallback) = 0;
-  // Writes durably in one transaction; false (with a warning logged) when it failed.
+  // Writes durably in one transaction; false (with a warning logged) when it failed. A
+  // store that writes on a thread of its own returns once the value is queued, commits it
+  // with the other writes of the frame, and tells a later failure through Notice().
   virtual bool SetString(std::string_view key, std::string_view value) = 0;
   // What the user must be told about the store, in a short line for the panel (the
   // values live in memory only, for instance); empty when all is well.

@@ -55,6 +55,12 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
     fs::remove(temp, ec);
     return false;
   }
+  // The rename is durable only once the folder's entry is on the disk too.
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   return true;
 }
 

@@ -3,13 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
+#include "platform/sqlite/sqlite_writer.h"
 
 namespace keldrim {
 namespace {
@@ -117,6 +120,38 @@ constexpr const char* kPeriodColumns =
     "SELECT period, session, location, date, time, first_utc, last_utc, words, done, on_time"
     " FROM archive_summary ORDER BY period DESC";
 
+const std::string kInsert = std::string("INSERT INTO archive(") + kColumns +
+                            ") VALUES(NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* kClear =
+    "INSERT OR REPLACE INTO archive_cut(one, through) SELECT 1, coalesce(max(id), 0) FROM archive";
+const std::string kTidy =
+    "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
+    "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
+    std::to_string(kTidyRows) + ")";
+
+// Binds a record's fields to the insert statement.
+bool BindRecord(sqlite3_stmt* insert, const ArchiveRecord& r, const std::string& seed) {
+  return sqlite3_bind_int64(insert, 1, r.period) == SQLITE_OK &&
+         BindText(insert, 2, RecordKindName(r.kind)) == SQLITE_OK &&
+         BindText(insert, 3, r.word) == SQLITE_OK && BindText(insert, 4, r.session) == SQLITE_OK &&
+         BindText(insert, 5, r.location) == SQLITE_OK && BindText(insert, 6, r.date) == SQLITE_OK &&
+         BindText(insert, 7, r.time) == SQLITE_OK &&
+         sqlite3_bind_int64(insert, 8, r.utcMillis) == SQLITE_OK &&
+         (r.seed ? BindText(insert, 9, seed) : sqlite3_bind_null(insert, 9)) == SQLITE_OK &&
+         BindText(insert, 10, r.text) == SQLITE_OK;
+}
+
+// One statement run to its end on `db`, inside the caller's transaction.
+bool RunOnce(sqlite3* db, const std::string& sql, const ArchiveRecord* record = nullptr) {
+  sqlite3_stmt* statement = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  std::string seed = record && record->seed ? std::to_string(*record->seed) : std::string();
+  if (ok && record) ok = BindRecord(statement, *record, seed);
+  ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+  sqlite3_finalize(statement);
+  return ok;
+}
+
 std::optional<std::uint64_t> SeedColumn(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -190,28 +225,41 @@ class SqliteArchiveReader final : public ArchiveReader {
     if (begun_) return error_.empty();
     begun_ = true;
     int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    if (code != SQLITE_OK) {
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    }
-    if (code != SQLITE_OK) return Fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    if (code == SQLITE_OK) sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+    if (code == SQLITE_OK && Query()) return true;
+    // No room for SQLite's side files (a full disk): the file is read as it is.
+    sqlite3_finalize(rows_);
+    rows_ = nullptr;
+    sqlite3_close_v2(db_);
+    std::string error;
+    db_ = OpenSqliteForReading(file_, error);
+    if (db_ == nullptr) return Fail(error);
     sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+    if (!Query()) return Fail(sqlite3_errmsg(db_));
+    return true;
+  }
+
+  bool Query() {
     std::string select = std::string("SELECT ") + kColumns + " FROM archive WHERE " +
                          (period_ ? "period = ?1 AND " : "") + KELDRIM_ARCHIVE_LIVE " ORDER BY id";
     std::string count = std::string("SELECT coalesce(sum(records), 0) FROM archive_summary") +
                         (period_ ? " WHERE period = ?1" : "");
+    // A file read as it is may be of an earlier version, without the summary.
+    std::string counted = std::string("SELECT count(*) FROM archive WHERE ") +
+                          (period_ ? "period = ?1 AND " : "") + KELDRIM_ARCHIVE_LIVE;
     sqlite3_stmt* counting = nullptr;
     bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db_, count.c_str(), -1, &counting, nullptr) == SQLITE_OK &&
+              (sqlite3_prepare_v2(db_, count.c_str(), -1, &counting, nullptr) == SQLITE_OK ||
+               sqlite3_prepare_v2(db_, counted.c_str(), -1, &counting, nullptr) == SQLITE_OK) &&
               (!period_ || sqlite3_bind_int64(counting, 1, *period_) == SQLITE_OK) &&
               sqlite3_step(counting) == SQLITE_ROW;
     if (ok) count_ = sqlite3_column_int64(counting, 0);
     sqlite3_finalize(counting);
     ok = ok && sqlite3_prepare_v2(db_, select.c_str(), -1, &rows_, nullptr) == SQLITE_OK &&
          (!period_ || sqlite3_bind_int64(rows_, 1, *period_) == SQLITE_OK);
-    if (!ok) return Fail(sqlite3_errmsg(db_));
-    return true;
+    if (!ok && sqlite3_get_autocommit(db_) == 0)
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
   }
 
   bool Fail(const std::string& why) {
@@ -233,7 +281,7 @@ class SqliteArchiveReader final : public ArchiveReader {
 
 class SqliteArchive final : public SessionArchive {
  public:
-  explicit SqliteArchive(fs::path file) : file_(std::move(file)) {}
+  SqliteArchive(fs::path file, SqliteWriter* writer) : file_(std::move(file)), writer_(writer) {}
   ~SqliteArchive() override {
     for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_, clear_, tidy_, last_, all_, one_,
                             periods_, count_, page_, older_})
@@ -258,35 +306,70 @@ class SqliteArchive final : public SessionArchive {
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
     if (std::string why = KeepPeriodSummary(); !why.empty()) return why;
+    return Prepare(true);
+  }
+
+  // Reading only: nothing in the file changes; writes fail with `notice`. A file of an
+  // earlier version, without the period summary, has it derived in memory for the run.
+  // Empty on success, else what failed.
+  std::string InitReadOnly(std::string notice) {
+    std::string error;
+    db_ = OpenSqliteForReading(file_, error);
+    if (db_ == nullptr) return error;
+    sqlite3_extended_result_codes(db_, 1);
+    readOnly_ = true;
+    notice_ = std::move(notice);
+    tidying_ = false;
+    Statement tables;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT sum(name IN ('archive', 'archive_cut')), sum(name = "
+                           "'archive_summary') FROM sqlite_schema WHERE type = 'table'",
+                           -1, &tables.handle, nullptr) != SQLITE_OK ||
+        sqlite3_step(tables.handle) != SQLITE_ROW)
+      return sqlite3_errmsg(db_);
+    const int archive = sqlite3_column_int(tables.handle, 0);
+    const int summary = sqlite3_column_int(tables.handle, 1);
+    // A file without the archive's tables holds no records.
+    empty_ = archive == 0;
+    if (empty_) return {};
+    if (summary == 0) {
+      std::string sql = std::string("PRAGMA temp_store=MEMORY; CREATE TEMP ") +
+                        (kPeriodTable + std::string("CREATE ").size()) +
+                        KELDRIM_PERIOD_REBUILD("archive");
+      if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db_);
+    }
+    return Prepare(false);
+  }
+
+  std::string Prepare(bool writes) {
     std::string select = std::string("SELECT ") + kColumns + " FROM archive";
     struct Prepared {
       sqlite3_stmt** statement;
       std::string sql;
     };
-    for (auto& [statement, sql] : {
-             Prepared{&insert_, std::string("INSERT INTO archive(") + kColumns +
-                                    ") VALUES(NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"},
-             Prepared{&begin_, "BEGIN IMMEDIATE"},
-             Prepared{&commit_, "COMMIT"},
-             Prepared{&rollback_, "ROLLBACK"},
-             Prepared{&clear_,
-                      "INSERT OR REPLACE INTO archive_cut(one, through)"
-                      " SELECT 1, coalesce(max(id), 0) FROM archive"},
-             Prepared{&tidy_,
-                      "DELETE FROM archive WHERE id IN (SELECT id FROM archive WHERE id <= "
-                      "(SELECT coalesce(max(through), 0) FROM archive_cut) ORDER BY id LIMIT " +
-                          std::to_string(kTidyRows) + ")"},
-             Prepared{&last_, "SELECT coalesce(max(period), 0) FROM archive_summary"},
-             Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
-             Prepared{&one_,
-                      select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
-             Prepared{&periods_, kPeriodColumns},
-             Prepared{&count_, "SELECT count(*) FROM archive_summary"},
-             Prepared{&page_, std::string(kPeriodColumns) + " LIMIT ?1 OFFSET ?2"},
-             Prepared{&older_,
-                      "SELECT count(*) FROM archive_summary"
-                      " WHERE period < ?1 AND date = ?2 AND time = ?3"},
-         }) {
+    std::vector<Prepared> all = {
+        Prepared{&last_, "SELECT coalesce(max(period), 0) FROM archive_summary"},
+        Prepared{&all_, select + " WHERE " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
+        Prepared{&one_, select + " WHERE period = ?1 AND " KELDRIM_ARCHIVE_LIVE " ORDER BY id"},
+        Prepared{&periods_, kPeriodColumns},
+        Prepared{&count_, "SELECT count(*) FROM archive_summary"},
+        Prepared{&page_, std::string(kPeriodColumns) + " LIMIT ?1 OFFSET ?2"},
+        Prepared{&older_,
+                 "SELECT count(*) FROM archive_summary"
+                 " WHERE period < ?1 AND date = ?2 AND time = ?3"},
+    };
+    if (writes) {
+      all.insert(all.end(), {
+                                Prepared{&insert_, kInsert},
+                                Prepared{&begin_, "BEGIN IMMEDIATE"},
+                                Prepared{&commit_, "COMMIT"},
+                                Prepared{&rollback_, "ROLLBACK"},
+                                Prepared{&clear_, kClear},
+                                Prepared{&tidy_, kTidy},
+                            });
+    }
+    for (auto& [statement, sql] : all) {
       // An archive table of another shape fails here; it is left as it is.
       if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
           SQLITE_OK)
@@ -295,12 +378,45 @@ class SqliteArchive final : public SessionArchive {
     return {};
   }
 
+  std::string Notice() const override {
+    if (!notice_.empty()) return notice_;
+    return writer_ != nullptr ? writer_->Notice() : std::string();
+  }
+
+  // The highest id in the file, 0 when there is none or it cannot be read.
+  std::int64_t MaxId() {
+    if (empty_) return 0;
+    Statement max;
+    if (sqlite3_prepare_v2(db_, "SELECT coalesce(max(id), 0) FROM archive", -1, &max.handle,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_step(max.handle) != SQLITE_ROW)
+      return 0;
+    return sqlite3_column_int64(max.handle, 0);
+  }
+
   bool Append(const ArchiveRecord& r) override {
+    if (readOnly_) return RefuseWrite();
+    if (writer_ != nullptr) {
+      writer_->Queue(
+          "filing a record", [record = r](sqlite3* db) { return RunOnce(db, kInsert, &record); },
+          r.text.size() + r.word.size() + r.session.size() + r.location.size() + 64);
+      return true;
+    }
     if (Insert(r)) return true;
     return Failed("writing a record");
   }
 
   bool Clear() override {
+    if (readOnly_) return RefuseWrite();
+    if (writer_ != nullptr) {
+      writer_->Queue("clearing the archive", [more = tidyMore_](sqlite3* db) {
+        more->store(true);  // in order with the slices queued before
+        return RunOnce(db, kClear);
+      });
+      tidyMore_->store(true);
+      tidying_ = true;
+      return true;
+    }
     if (!InTransaction(clear_)) return Failed("clearing");
     tidying_ = true;
     return true;
@@ -308,6 +424,22 @@ class SqliteArchive final : public SessionArchive {
 
   void Tidy() override {
     if (!tidying_) return;
+    if (writer_ != nullptr) {
+      if (!tidyMore_->load()) {
+        tidying_ = false;
+        return;
+      }
+      // One slice at a time in the queue; the slice says when nothing is left.
+      if (tidyQueued_->exchange(true)) return;
+      writer_->Queue("erasing cleared records",
+                     [queued = tidyQueued_, more = tidyMore_](sqlite3* db) {
+                       queued->store(false);
+                       if (!RunOnce(db, kTidy)) return false;
+                       if (sqlite3_changes(db) < kTidyRows) more->store(false);
+                       return true;
+                     });
+      return;
+    }
     if (!InTransaction(tidy_)) {
       Failed("erasing cleared records");
       tidying_ = false;  // tried again at the next clear or launch
@@ -316,16 +448,25 @@ class SqliteArchive final : public SessionArchive {
     if (sqlite3_changes(db_) < kTidyRows) tidying_ = false;
   }
 
+  // What is committed, without waiting for the writer: the archiver numbers the periods it
+  // queued itself, so a power-on never waits for the save of the power-off before it.
   std::int64_t LastPeriod() override {
+    if (empty_) return 0;
     ResetOnExit reset(last_);
     if (sqlite3_step(last_) == SQLITE_ROW) return sqlite3_column_int64(last_, 0);
     Warn("reading the last on-period");
     return 0;
   }
 
-  std::vector<PeriodSummary> Periods() override { return ReadPeriods(periods_); }
+  std::vector<PeriodSummary> Periods() override {
+    if (empty_) return {};
+    Flush();
+    return ReadPeriods(periods_);
+  }
 
   std::int64_t PeriodCount() override {
+    if (empty_) return 0;
+    Flush();
     ResetOnExit reset(count_);
     if (sqlite3_step(count_) == SQLITE_ROW) return sqlite3_column_int64(count_, 0);
     Warn("counting the on-periods");
@@ -333,12 +474,16 @@ class SqliteArchive final : public SessionArchive {
   }
 
   std::vector<PeriodSummary> PeriodPage(std::int64_t offset, int limit) override {
+    if (empty_) return {};
+    Flush();
     sqlite3_bind_int(page_, 1, std::max(0, limit));
     sqlite3_bind_int64(page_, 2, std::max<std::int64_t>(0, offset));
     return ReadPeriods(page_);
   }
 
   int OlderPeriodsStartedWith(const PeriodSummary& p) override {
+    if (empty_) return 0;
+    Flush();
     ResetOnExit reset(older_);
     if (sqlite3_bind_int64(older_, 1, p.period) == SQLITE_OK &&
         BindText(older_, 2, p.date) == SQLITE_OK && BindText(older_, 3, p.time) == SQLITE_OK &&
@@ -349,10 +494,14 @@ class SqliteArchive final : public SessionArchive {
   }
 
   std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period) override {
+    if (empty_) return std::make_unique<VectorArchiveReader>(std::vector<ArchiveRecord>{});
+    Flush();  // the reader's connection sees what was queued before it
     return std::make_unique<SqliteArchiveReader>(file_, busyTimeout_, period);
   }
 
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
+    if (empty_) return {};
+    Flush();
     sqlite3_stmt* statement = period ? one_ : all_;
     ResetOnExit reset(statement);
     if (period) sqlite3_bind_int64(statement, 1, *period);
@@ -430,19 +579,20 @@ class SqliteArchive final : public SessionArchive {
     {
       ResetOnExit reset(insert_);
       std::string seed = r.seed ? std::to_string(*r.seed) : std::string();
-      bool bound =
-          sqlite3_bind_int64(insert_, 1, r.period) == SQLITE_OK &&
-          BindText(insert_, 2, RecordKindName(r.kind)) == SQLITE_OK &&
-          BindText(insert_, 3, r.word) == SQLITE_OK &&
-          BindText(insert_, 4, r.session) == SQLITE_OK &&
-          BindText(insert_, 5, r.location) == SQLITE_OK &&
-          BindText(insert_, 6, r.date) == SQLITE_OK && BindText(insert_, 7, r.time) == SQLITE_OK &&
-          sqlite3_bind_int64(insert_, 8, r.utcMillis) == SQLITE_OK &&
-          (r.seed ? BindText(insert_, 9, seed) : sqlite3_bind_null(insert_, 9)) == SQLITE_OK &&
-          BindText(insert_, 10, r.text) == SQLITE_OK;
-      if (!bound || sqlite3_step(insert_) != SQLITE_DONE) return false;
+      if (!BindRecord(insert_, r, seed) || sqlite3_step(insert_) != SQLITE_DONE) return false;
     }
     return Step(commit_);
+  }
+
+  // Reads see what was queued before them.
+  void Flush() {
+    if (writer_ != nullptr) writer_->Flush();
+  }
+
+  bool RefuseWrite() {
+    if (!refused_) Log::Warning("archive " + file_.string() + ": read only; records are not saved");
+    refused_ = true;
+    return false;
   }
 
   bool InTransaction(sqlite3_stmt* statement) {
@@ -461,6 +611,14 @@ class SqliteArchive final : public SessionArchive {
   }
 
   fs::path file_;
+  SqliteWriter* writer_ = nullptr;
+  bool readOnly_ = false;
+  bool empty_ = false;  // read only, and the file has no archive
+  bool refused_ = false;
+  std::string notice_;
+  // Shared with the writer's queued slices.
+  std::shared_ptr<std::atomic<bool>> tidyQueued_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> tidyMore_ = std::make_shared<std::atomic<bool>>(true);
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
@@ -479,25 +637,99 @@ class SqliteArchive final : public SessionArchive {
   std::chrono::milliseconds busyTimeout_{0};
 };
 
+// A file that can be read but not written, with this run's records kept in memory over it:
+// the archive browser shows both, the run's after the file's (ids above the file's, periods
+// after its last); nothing of the run reaches the file. A clear hides the file's records for
+// the run, since it cannot erase them.
+class RunOverReadOnlyFile final : public SessionArchive {
+ public:
+  explicit RunOverReadOnlyFile(std::unique_ptr<SqliteArchive> file)
+      : file_(std::move(file)), idBase_(file_->MaxId()) {}
+
+  bool Append(const ArchiveRecord& record) override { return run_.Append(record); }
+  bool Clear() override {
+    if (!hidden_)
+      Log::Warning(
+          "archive: the file cannot be written; its records are cleared for this run "
+          "only");
+    hidden_ = true;
+    return run_.Clear();
+  }
+  std::int64_t LastPeriod() override {
+    return std::max(hidden_ ? 0 : file_->LastPeriod(), run_.LastPeriod());
+  }
+  std::vector<PeriodSummary> Periods() override {
+    std::vector<PeriodSummary> out = run_.Periods();  // newer than the file's
+    if (!hidden_) {
+      std::vector<PeriodSummary> kept = file_->Periods();
+      out.insert(out.end(), kept.begin(), kept.end());
+    }
+    return out;
+  }
+  std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
+    std::vector<ArchiveRecord> out;
+    if (!hidden_) out = file_->Records(period);
+    for (ArchiveRecord& r : run_.Records(period)) {
+      r.id += idBase_;
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+  std::string Notice() const override { return file_->Notice(); }
+
+ private:
+  std::unique_ptr<SqliteArchive> file_;
+  const std::int64_t idBase_;
+  MemoryArchive run_;
+  bool hidden_ = false;
+};
+
 }  // namespace
 
 void PrepareSqliteArchive(const fs::path& file) {
   if (file.empty()) return;
-  SqliteArchive archive(file);
+  SqliteArchive archive(file, nullptr);
   archive.Init(std::chrono::seconds(2));
 }
 
 std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
                                                   std::chrono::milliseconds busyTimeout) {
+  SqliteOpenOptions options;
+  options.busyTimeout = busyTimeout;
+  return OpenSqliteArchive(file, options);
+}
+
+std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
+                                                  const SqliteOpenOptions& options) {
   std::string why = "no file name given";
-  if (!file.empty()) {
-    auto archive = std::make_unique<SqliteArchive>(file);
-    why = archive->Init(busyTimeout);
+  if (!file.empty() && options.readOnly) {
+    auto archive = std::make_unique<SqliteArchive>(file, nullptr);
+    why = archive->InitReadOnly(options.readOnlyNotice);
+    if (why.empty()) return std::make_unique<RunOverReadOnlyFile>(std::move(archive));
+  } else if (!file.empty()) {
+    auto archive = std::make_unique<SqliteArchive>(file, options.writer);
+    why = archive->Init(options.busyTimeout);
     if (why.empty()) return archive;
+    // A whole file that cannot be written to (no room for SQLite's side files, say) is
+    // still shown as it is.
+    auto reader = std::make_unique<SqliteArchive>(file, nullptr);
+    if (std::string error = reader->InitReadOnly(kNotSavedNotice); error.empty()) {
+      Log::Warning("archive " + file.string() + ": cannot be written (" + why +
+                   "); its records are shown and this run's are kept in memory only");
+      return std::make_unique<RunOverReadOnlyFile>(std::move(reader));
+    }
   }
   Log::Warning("archive " + file.string() + ": cannot be used (" + why +
                "); records are kept in memory only");
   return std::make_unique<MemoryArchive>(kNotSavedNotice);
+}
+
+std::unique_ptr<SessionArchive> OpenSqliteArchiveForReading(const fs::path& file,
+                                                            std::string& error) {
+  auto archive = std::make_unique<SqliteArchive>(file, nullptr);
+  error = archive->InitReadOnly("");
+  if (!error.empty()) return nullptr;
+  return archive;
 }
 
 }  // namespace keldrim

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/services/archive.h"
+#include "platform/sqlite/sqlite_store.h"
 
 namespace keldrim {
 
@@ -16,6 +17,16 @@ namespace keldrim {
 std::unique_ptr<SessionArchive> OpenSqliteArchive(
     const std::filesystem::path& file,
     std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
+// The same with options (a writer, or reading only). A file that can be read but not
+// written gives an archive that shows its records, with a notice, and keeps this run's in
+// memory after them.
+std::unique_ptr<SessionArchive> OpenSqliteArchive(const std::filesystem::path& file,
+                                                  const SqliteOpenOptions& options);
+
+// The archive of `file` for reading only (an export): nothing in the file changes, a file
+// without an archive has no records. Null, with `error` set, when the file cannot be read.
+std::unique_ptr<SessionArchive> OpenSqliteArchiveForReading(const std::filesystem::path& file,
+                                                            std::string& error);
 
 // Makes the archive's tables in the store file, and derives the period summary of a file
 // that has none yet (one of an earlier version: a pass over every record), so that the

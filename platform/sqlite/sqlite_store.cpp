@@ -1,11 +1,13 @@
 #include "platform/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +16,7 @@
 
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_statement.h"
+#include "platform/sqlite/sqlite_writer.h"
 
 namespace keldrim {
 namespace {
@@ -39,9 +42,52 @@ constexpr const char* kSchemaCheck =
     "   AND (SELECT count(*) FROM pragma_index_info(l.name)) = 1"
     "   AND (SELECT name FROM pragma_index_info(l.name)) = 'key')";
 
-struct Statement {
-  sqlite3_stmt* handle = nullptr;
-  ~Statement() { sqlite3_finalize(handle); }
+// Every row of the kv table (none when there is no such table).
+MemoryStore::Values ReadValues(sqlite3* db) {
+  MemoryStore::Values values;
+  Statement all;
+  if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &all.handle, nullptr) != SQLITE_OK)
+    return values;
+  while (sqlite3_step(all.handle) == SQLITE_ROW)
+    values.insert_or_assign(ColumnText(all.handle, 0), ColumnText(all.handle, 1));
+  return values;
+}
+
+// A copy of a value for the writer's thread. A long one (a history of tens of megabytes) is
+// copied into memory mapped with huge pages where the system allows them: faulting in a
+// fresh buffer a small page at a time costs more than the copy itself.
+class ValueCopy {
+ public:
+  explicit ValueCopy(std::string_view value) : size_(value.size()) {
+    constexpr std::size_t kHuge = 2u << 20;
+    if (size_ >= 4 * kHuge) {
+      mapped_ = (size_ + kHuge - 1) / kHuge * kHuge;
+      void* at =
+          ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (at != MAP_FAILED) {
+        ::madvise(at, mapped_, MADV_HUGEPAGE);  // a hint; small pages otherwise
+        data_ = static_cast<char*>(at);
+        std::memcpy(data_, value.data(), size_);
+        return;
+      }
+      mapped_ = 0;
+    }
+    small_.assign(value);
+  }
+  ~ValueCopy() {
+    if (mapped_ != 0) ::munmap(data_, mapped_);
+  }
+  ValueCopy(const ValueCopy&) = delete;
+  ValueCopy& operator=(const ValueCopy&) = delete;
+  std::string_view View() const {
+    return mapped_ != 0 ? std::string_view(data_, size_) : std::string_view(small_);
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+  char* data_ = nullptr;
+  std::string small_;
 };
 
 bool IsUnreadable(int code) {
@@ -63,14 +109,16 @@ class SqliteStore final : public KeyValueStore {
   // Opens the file; on failure `reason` says why and the status whether the file itself is
   // at fault (Unreadable) or only could not be used (Unavailable).
   static std::pair<std::unique_ptr<SqliteStore>, OpenStatus> Open(
-      const fs::path& file, std::chrono::milliseconds busyTimeout, std::string& reason) {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(file, busyTimeout));
+      const fs::path& file, std::chrono::milliseconds busyTimeout, SqliteWriter* writer,
+      std::string& reason) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file, busyTimeout, writer));
     OpenStatus status = store->Init(reason);
     if (status != OpenStatus::Ok && status != OpenStatus::ReadOnly) store.reset();
     return {std::move(store), status};
   }
 
   std::string GetString(std::string_view key, std::string_view fallback) override {
+    if (writer_ != nullptr) writer_->Flush();  // a value queued is read back
     ResetOnExit reset(select_);
     int code = BindText(select_, 1, key);
     if (code == SQLITE_OK) code = sqlite3_step(select_);
@@ -83,6 +131,16 @@ class SqliteStore final : public KeyValueStore {
   }
 
   bool SetString(std::string_view key, std::string_view value) override {
+    if (writer_ != nullptr) {
+      // The copy is all the frame pays; the thread writes it with the frame's other writes.
+      writer_->Queue(
+          "writing \"" + std::string(key) + "\"",
+          [key = std::string(key), copy = std::make_shared<const ValueCopy>(value)](sqlite3* db) {
+            return Upsert(db, key, copy->View());
+          },
+          key.size() + value.size());
+      return true;
+    }
     if (Write(key, value)) return true;
     Log::Warning("store " + file_.string() + ": writing \"" + std::string(key) + "\" failed (" +
                  sqlite3_errmsg(db_) + "); the value was not saved");
@@ -93,9 +151,23 @@ class SqliteStore final : public KeyValueStore {
     return false;
   }
 
+  std::string Notice() const override {
+    return writer_ != nullptr ? writer_->Notice() : std::string();
+  }
+
+  // One upsert on `db`, inside the caller's transaction.
+  static bool Upsert(sqlite3* db, std::string_view key, std::string_view value) {
+    Statement upsert;
+    return sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1,
+                              &upsert.handle, nullptr) == SQLITE_OK &&
+           BindText(upsert.handle, 1, key) == SQLITE_OK &&
+           BindText(upsert.handle, 2, value) == SQLITE_OK &&
+           sqlite3_step(upsert.handle) == SQLITE_DONE;
+  }
+
  private:
-  SqliteStore(fs::path file, std::chrono::milliseconds busyTimeout)
-      : file_(std::move(file)), busyTimeout_(busyTimeout) {}
+  SqliteStore(fs::path file, std::chrono::milliseconds busyTimeout, SqliteWriter* writer)
+      : file_(std::move(file)), busyTimeout_(busyTimeout), writer_(writer) {}
 
   OpenStatus Init(std::string& reason) {
     int code =
@@ -174,21 +246,7 @@ class SqliteStore final : public KeyValueStore {
 
  public:
   // Every row, for the memory copy of a store that cannot be written.
-  MemoryStore::Values ReadAll() {
-    MemoryStore::Values values;
-    Statement all;
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &all.handle, nullptr) != SQLITE_OK)
-      return values;
-    while (sqlite3_step(all.handle) == SQLITE_ROW) {
-      auto text = [&](int column) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all.handle, column));
-        int size = sqlite3_column_bytes(all.handle, column);
-        return t ? std::string(t, static_cast<std::size_t>(size)) : std::string();
-      };
-      values.insert_or_assign(text(0), text(1));
-    }
-    return values;
-  }
+  MemoryStore::Values ReadAll() { return ReadValues(db_); }
 
  private:
   // Damage past the header shows only when the damaged pages are read.
@@ -229,6 +287,7 @@ class SqliteStore final : public KeyValueStore {
 
   fs::path file_;
   std::chrono::milliseconds busyTimeout_;
+  SqliteWriter* writer_ = nullptr;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
@@ -301,10 +360,79 @@ std::unique_ptr<KeyValueStore> MemoryFallback(const fs::path& file, const std::s
   return std::make_unique<MemoryStore>(MemoryStore::Values{}, kNotSavedNotice);
 }
 
+// A URI that names `file` for SQLite, every character outside the unreserved ones escaped.
+std::string FileUri(const fs::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    auto byte = static_cast<unsigned char>(c);
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xf];
+    }
+  }
+  return uri;
+}
+
+sqlite3* TryReading(const std::string& name, int flags, std::string& error) {
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  // The file is read only now: a database that cannot be read fails here.
+  if (code == SQLITE_OK)
+    code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) return db;
+  error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  sqlite3_close_v2(db);
+  return nullptr;
+}
+
+// The values of `file` read without writing anything; nothing with `error` set when it
+// cannot be read.
+std::optional<MemoryStore::Values> ReadValues(const fs::path& file, std::string& error) {
+  sqlite3* db = OpenSqliteForReading(file, error);
+  if (db == nullptr) return std::nullopt;
+  MemoryStore::Values values = ReadValues(db);
+  sqlite3_close_v2(db);
+  return values;
+}
+
 }  // namespace
+
+sqlite3* OpenSqliteForReading(const fs::path& file, std::string& error) {
+  std::error_code code;
+  if (!fs::is_regular_file(file, code)) {
+    error = "no such file";
+    return nullptr;
+  }
+  if (sqlite3* db = TryReading(file.string(), SQLITE_OPEN_READONLY, error)) return db;
+  // SQLite could not make the index of its log beside the file (a full disk, a folder that
+  // cannot be written). Without a log there is nothing but the file to read.
+  std::uintmax_t log = fs::file_size(file.string() + "-wal", code);
+  if (!code && log > 0) return nullptr;
+  return TryReading(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+}
 
 std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
                                                std::chrono::milliseconds busyTimeout) {
+  SqliteOpenOptions options;
+  options.busyTimeout = busyTimeout;
+  return OpenSqliteStore(file, options);
+}
+
+std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
+                                               const SqliteOpenOptions& options) {
+  if (options.readOnly) {
+    std::string error;
+    std::optional<MemoryStore::Values> values = ReadValues(file, error);
+    Log::Warning("store " + file.string() + ": opened for reading only" +
+                 (values ? "" : " but cannot be read (" + error + ")") + "; nothing is saved");
+    return std::make_unique<MemoryStore>(values.value_or(MemoryStore::Values{}),
+                                         options.readOnlyNotice);
+  }
   if (file.empty()) return MemoryFallback(file, "no file name given");
   if (file.has_parent_path()) {
     std::error_code error;
@@ -319,7 +447,7 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
   std::unique_ptr<SqliteStore> store;
   OpenStatus status = OpenStatus::Unreadable;
   if (HeaderAllowsOpening(file)) {
-    std::tie(store, status) = SqliteStore::Open(file, busyTimeout, reason);
+    std::tie(store, status) = SqliteStore::Open(file, options.busyTimeout, options.writer, reason);
     if (status == OpenStatus::Ok) return store;
     if (status == OpenStatus::ReadOnly) {
       // What it holds is shown; what this run adds stays in memory.
@@ -329,7 +457,14 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
     }
   }
   if (status == OpenStatus::Unavailable) {
-    return MemoryFallback(file, "cannot open (" + reason + ")");
+    // The file may be whole but SQLite cannot use it for writing (a full disk leaves no
+    // room for its side files): its values are read as they are, not shown as none.
+    std::string error;
+    std::optional<MemoryStore::Values> values = ReadValues(file, error);
+    if (!values) return MemoryFallback(file, "cannot open (" + reason + ")");
+    Log::Warning("store " + file.string() + " cannot be opened for writing (" + reason +
+                 "); its values are kept in memory for this run and nothing is saved");
+    return std::make_unique<MemoryStore>(std::move(*values), kNotSavedNotice);
   }
 
   std::string moveError;
@@ -341,7 +476,8 @@ std::unique_ptr<KeyValueStore> OpenSqliteStore(const fs::path& file,
   Log::Warning("store " + file.string() + " is unreadable (" + reason + "); moved it to " +
                aside->string() + " and started an empty store");
   std::string freshReason;
-  auto [fresh, freshStatus] = SqliteStore::Open(file, busyTimeout, freshReason);
+  auto [fresh, freshStatus] =
+      SqliteStore::Open(file, options.busyTimeout, options.writer, freshReason);
   if (freshStatus == OpenStatus::Ok) return std::move(fresh);
   return MemoryFallback(file, "cannot create a fresh store (" + freshReason + ")");
 }

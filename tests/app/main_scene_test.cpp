@@ -66,12 +66,44 @@ TEST(MainScene, AStoreThatCannotSaveIsNamedOnThePanel) {
     Runtime runtime(services);
     std::unique_ptr<Scene> scene = BuildMainScene(runtime, Settings(), false);
     Element* strip = scene->Find("storeNotice");
-    EXPECT_EQ(strip != nullptr, !saving);
-    if (strip) {
-      EXPECT_TRUE(strip->IsShown());
-      EXPECT_EQ(scene->FindAs<Label>("storeNoticeText").Text(), "History is not saved");
-    }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->IsShown(), !saving);
+    EXPECT_EQ(scene->FindAs<Label>("storeNoticeText").Text(), saving ? "" : "History is not saved");
   }
+}
+
+// A store whose writes start failing in the run (the disk fills) says so from then on.
+class FillingStore final : public KeyValueStore {
+ public:
+  std::string notice;
+  std::string GetString(std::string_view, std::string_view fallback) override {
+    return std::string(fallback);
+  }
+  bool SetString(std::string_view, std::string_view) override { return true; }
+  std::string Notice() const override { return notice; }
+};
+
+TEST(MainScene, AFullDiskLaterInTheRunIsNamedOnThePanel) {
+  FillingStore store;
+  MemoryArchive archive;
+  Services services;
+  services.store = &store;
+  services.archive = &archive;
+  Runtime runtime(services);
+  runtime.RegisterScene("Main", [](Runtime& rt) { return BuildMainScene(rt, Settings(), false); });
+  runtime.LoadScene("Main");
+  FrameDriver driver(runtime);
+  driver.Step();
+  Scene& scene = *runtime.CurrentScene();
+  Element& strip = *scene.Find("storeNotice");
+  EXPECT_FALSE(strip.IsShown());
+  store.notice = "Disk full: not saved";
+  driver.Step();
+  EXPECT_TRUE(strip.IsShown());
+  EXPECT_EQ(scene.FindAs<Label>("storeNoticeText").Text(), "Disk full: not saved");
+  store.notice.clear();  // a later write went through
+  driver.Step();
+  EXPECT_FALSE(strip.IsShown());
 }
 
 TEST(MainScene, ElementsCarryTheirFieldNames) {

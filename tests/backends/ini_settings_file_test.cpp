@@ -62,9 +62,24 @@ TEST_F(IniSettingsFileTest, SaveReplacesTheWholeFile) {
 
 TEST_F(IniSettingsFileTest, ValuesThatWouldNotReadBackAreLeftOut) {
   LogCapture log;
-  ASSERT_TRUE(file.Save({{"speech.voice", "a\nb"}, {"nosection", "x"}, {"display.night", "on"}}));
-  EXPECT_EQ(file.Load(), (SettingValues{{"display.night", "on"}}));
-  EXPECT_EQ(log.Entries().size(), 2u);
+  const SettingValues unwritable = {
+      {"speech.voice", "a\nb"},
+      {"nosection", "x"},
+      {"sp.:name", "device"},  // ':' separates a name from its value
+      {"display.a:b", "x"},
+      {"display.pad", " x"},  // inih strips spaces at the ends
+      {"display.pad2", "x\t"},
+      {"display. name", "x"},
+      {"window.", "x"},
+      {"window.long", std::string(200, 'x')},  // longer than a line inih reads
+      {std::string(200, 's') + ".k", "x"},
+  };
+  SettingValues values = unwritable;
+  values["display.night"] = "on";
+  values["a.b.c"] = "dotted: fine";  // reads back as the same key
+  ASSERT_TRUE(file.Save(values));
+  EXPECT_EQ(file.Load(), (SettingValues{{"display.night", "on"}, {"a.b.c", "dotted: fine"}}));
+  EXPECT_EQ(log.Entries().size(), unwritable.size());
 }
 
 TEST_F(IniSettingsFileTest, DamagedFileIsKeptAsideAndGivesNoValues) {

@@ -17,6 +17,7 @@
 #include "platform/runtime/scene.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/sqlite/sqlite_writer.h"
 #include "tests/app/main_scene_rig.h"
 
 namespace keldrim::test {
@@ -28,11 +29,14 @@ class ArchiveRig {
  public:
   static constexpr std::uint64_t kSeed = 18446744073709551557ull;  // beyond int64
 
-  // `file` empty: the archive lives in memory.
-  explicit ArchiveRig(const std::filesystem::path& file) {
+  // `file` empty: the archive lives in memory. `throughWriter`: the store and the archive
+  // write through a writer sealed after every frame, as the app does.
+  explicit ArchiveRig(const std::filesystem::path& file, bool throughWriter = false) {
     if (!file.empty()) {
-      store_ = OpenSqliteStore(file);
-      archive_ = OpenSqliteArchive(file);
+      SqliteOpenOptions options;
+      if (throughWriter) options.writer = (writer_ = std::make_unique<SqliteWriter>(file)).get();
+      store_ = OpenSqliteStore(file, options);
+      archive_ = OpenSqliteArchive(file, options);
     } else {
       store_ = std::make_unique<MemoryStore>();
       archive_ = std::make_unique<MemoryArchive>();
@@ -59,15 +63,18 @@ class ArchiveRig {
   ITCmod& Itc() { return Receiver(S()); }
   SessionArchiver& Archiver() { return *S().FindComponent<SessionArchiver>(); }
   SessionArchive& Archive() { return *archive_; }
+  SqliteWriter* Writer() { return writer_.get(); }
   void Press(std::string_view name) {
     Tick();
     Tap(*runtime, *driver, Named(S(), name));
+    Seal();
     Watch();
   }
   // One frame, with the clocks moved on first.
   void Step() {
     Tick();
     driver->Step();
+    Seal();
     Watch();
   }
   bool RunUntil(const std::function<bool()>& done, int maxFrames) {
@@ -115,6 +122,10 @@ class ArchiveRig {
   }
 
  private:
+  void Seal() {
+    if (writer_) writer_->Seal();
+  }
+  std::unique_ptr<SqliteWriter> writer_;  // goes after the store and the archive
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<SessionArchive> archive_;
 

@@ -257,6 +257,77 @@ TEST(Recording, WithoutTheRecordingsModuleRecTurnsOffWithAWarning) {
   EXPECT_TRUE(missing.List().empty());
 }
 
+// Recordings whose files stop taking sound after a while, as on a disk that fills.
+class FillingRecordings final : public RecordingFiles {
+ public:
+  explicit FillingRecordings(const std::filesystem::path& folder) : inner_(folder) {}
+  std::unique_ptr<AudioFileWriter> Create(const std::string& stem, int rate) override {
+    class Writer final : public AudioFileWriter {
+     public:
+      explicit Writer(std::unique_ptr<AudioFileWriter> inner) : inner_(std::move(inner)) {}
+      bool Write(const float* mono, std::size_t frames) override {
+        if (written_ >= AudioClip::kRate / 4) return false;  // full
+        written_ += frames;
+        return inner_->Write(mono, frames);
+      }
+      void Commit() override { inner_->Commit(); }
+      void AddMarker(const RecordingMarker& marker) override { inner_->AddMarker(marker); }
+      void Close() override { inner_->Close(); }
+
+     private:
+      std::unique_ptr<AudioFileWriter> inner_;
+      std::size_t written_ = 0;
+    };
+    auto inner = inner_.Create(stem, rate);
+    return inner ? std::make_unique<Writer>(std::move(inner)) : nullptr;
+  }
+  std::vector<std::string> List() override { return inner_.List(); }
+  using RecordingFiles::Read;
+  std::optional<Recording> Read(const std::string& name, std::string* why) override {
+    return inner_.Read(name, why);
+  }
+
+ private:
+  SndfileRecordings inner_;
+};
+
+// A recording whose file cannot be written any more stops: REC goes out, the panel says the
+// recording stopped, and what was written stays readable. The next REC clears the notice.
+TEST(Recording, AFileThatCannotBeWrittenStopsRecAndSaysSo) {
+  TempDir dir;
+  FillingRecordings filling(dir.Path());
+  RecordingRun run(dir.Path(), &filling);
+  Recorder& rec = run.recorder();
+  Element& strip = Named(run.scene(), "storeNotice");
+  rec.ClickedRec();
+  run.itc().ClickedStart();
+  LogCapture log;
+  // The thread meets the full file a quarter second of sound in.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!rec.StoppedOnError() && std::chrono::steady_clock::now() < deadline) {
+    run.Step();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(rec.StoppedOnError());
+  run.Step();
+  EXPECT_FALSE(rec.Recording());
+  EXPECT_FALSE(rec.recArmed);
+  EXPECT_TRUE(rec.recOff->IsShownSelf());
+  EXPECT_FALSE(rec.recLive->IsShown());
+  EXPECT_TRUE(strip.IsShown());
+  EXPECT_EQ(run.scene().FindAs<Label>("storeNoticeText").Text(),
+            "Recording stopped: the file cannot be written");
+  const std::vector<std::string> names = filling.List();
+  ASSERT_EQ(names.size(), 1u);
+  std::optional<Recording> kept = filling.Read(names[0]);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_GT(kept->frames, 0u);
+  rec.ClickedRec();
+  EXPECT_FALSE(rec.StoppedOnError());
+  run.Step();
+  EXPECT_FALSE(strip.IsShown());
+}
+
 TEST(Recording, WithoutACaptureDeviceRecSaysSoAndStaysOff) {
   TempDir dir;
   RecordingRun run(dir.Path());

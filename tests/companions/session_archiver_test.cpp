@@ -8,10 +8,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/archive_export.h"
 #include "companions/session_archiver.h"
+#include "platform/services/log.h"
+#include "platform/sqlite/sqlite_writer.h"
 #include "tests/common/temp_dir.h"
 #include "tests/companions/archive_rig.h"
 
@@ -118,6 +121,98 @@ TEST(SessionArchiver, ClosingTheClearPanelKeepsTheArchive) {
   rig.Press("clearNo");
   ASSERT_TRUE(rig.RunWords(1));
   ExpectRows(rig.Archive().Records(std::nullopt), rig.expected);
+}
+
+// "HISTORY ONLY" empties the history (and its saved copy) as a clear does, and leaves the
+// archive whole: the records that follow go on in it. "EXPORT FIRST" opens the archive
+// browser over the prompt, which waits under it.
+TEST(SessionArchiver, ClearingTheHistoryOnlyKeepsTheArchive) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  ArchiveRig rig(file);
+  rig.SetUp("s", "l");
+  rig.PowerOn();
+  ASSERT_TRUE(rig.RunWords(2));
+  rig.Press("historyBtn");
+  rig.Press("historyClear");
+  rig.Press("clearExport");
+  EXPECT_TRUE(Named(rig.S(), "archiveMenu").IsShown());
+  EXPECT_TRUE(rig.Itc().clearMenu->IsShown());
+  rig.Press("archiveClose");
+  const std::vector<ArchiveRecord> before = rig.expected;
+  rig.Press("clearHistoryOnly");
+  rig.ExpectClear();
+  rig.expected = before;  // the archive keeps them
+  EXPECT_EQ(rig.Itc().historyText->Text(), "");
+  EXPECT_FALSE(rig.Itc().clearMenu->IsShown());
+  EXPECT_EQ(OpenSqliteStore(file)->GetString("All_History", "none"), "");
+  ExpectRows(rig.Archive().Records(std::nullopt), rig.expected);
+  ASSERT_TRUE(rig.RunWords(1));
+  rig.PowerOff();
+  ExpectRows(rig.Archive().Records(std::nullopt), rig.expected);
+  EXPECT_EQ(rig.Archive().Periods().size(), 1u);
+  // The next clear asks again (the history is still open): with the archive, it goes too.
+  ASSERT_TRUE(rig.Itc().historyText->IsShown());
+  rig.Press("historyClear");
+  rig.Press("clearYes");
+  EXPECT_TRUE(rig.Archive().Records(std::nullopt).empty());
+}
+
+// Through the app's writer, the saved history and the archive never disagree after any
+// frame: a power-off saves the history with the archive's power-off record, a confirmed
+// clear saves the emptied history with the archive's cut, each in one transaction.
+TEST(SessionArchiver, PowerOffAndClearEachCommitInOneTransaction) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.sqlite3";
+  ArchiveRig rig(file, true);
+  SqliteOpenOptions reading;
+  reading.readOnly = true;
+  LogCapture quiet;  // the read-only opens say so
+  // Power-off marks in the saved history and power-off records in the archive, as another
+  // process would read them now.
+  auto counts = [&] {
+    rig.Writer()->Flush();
+    const std::string saved = OpenSqliteStore(file, reading)->GetString("All_History", "");
+    std::size_t marks = 0;
+    for (std::size_t at = saved.find("***SYSTEM OFF***"); at != std::string::npos;
+         at = saved.find("***SYSTEM OFF***", at + 1))
+      ++marks;
+    std::string error;
+    auto archive = OpenSqliteArchiveForReading(file, error);
+    std::size_t filed = 0;
+    for (const ArchiveRecord& r : archive->Records(std::nullopt))
+      filed += r.kind == RecordKind::PowerOff;
+    return std::pair(marks, filed);
+  };
+  rig.SetUp("s", "l");
+  rig.PowerOn();
+  ASSERT_TRUE(rig.RunWords(1));
+  // Frame by frame from the press (the power-off may complete in the press's own frame):
+  // the frame whose writes bring the power-off commits once.
+  rig.Writer()->Flush();
+  std::uint64_t before = rig.Writer()->Commits();
+  rig.Press("start");
+  auto [marks, filed] = counts();
+  std::uint64_t inFrame = rig.Writer()->Commits() - before;
+  for (int i = 0; i < 10 * 60 && marks == 0; ++i) {
+    ASSERT_EQ(marks, filed) << "frame " << i;
+    before = rig.Writer()->Commits();
+    rig.Step();
+    std::tie(marks, filed) = counts();
+    inFrame = rig.Writer()->Commits() - before;
+  }
+  ASSERT_EQ(marks, filed);
+  EXPECT_EQ(inFrame, 1u);  // the power-off's frame
+  using Counts = std::pair<std::size_t, std::size_t>;
+  EXPECT_EQ(counts(), Counts(1, 1));
+
+  rig.Press("historyBtn");
+  rig.Press("historyClear");
+  rig.Writer()->Flush();
+  before = rig.Writer()->Commits();
+  rig.Press("clearYes");
+  EXPECT_EQ(counts(), Counts(0, 0));
+  EXPECT_EQ(rig.Writer()->Commits() - before, 1u);
 }
 
 // The child runs the receiver and files records until it is killed; what the file holds

@@ -73,5 +73,33 @@ TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: shown\n");
 }
 
+// A value with line breaks or escape sequences (a crafted address) stays on its own line in
+// the file and on the terminal, visibly escaped.
+TEST(LogFileTest, ControlCharactersCannotForgeALine) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "app.log";
+  LogFile log(file, 1 << 20);
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"not opening 'https://x/\nwarning: forged'", "not opening 'https://x/\\nwarning: forged'"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {"\x1b[31mred\x1b[0m \x7f", "\\x1b[31mred\\x1b[0m \\x7f"},
+      {"Wörd «ghost» 幽霊", "Wörd «ghost» 幽霊"},
+  };
+  std::string expected;
+  ::testing::internal::CaptureStderr();
+  {
+    Log::Sink previous = Log::SetSink(FileAndTerminalSink(&log, false));
+    for (const auto& c : cases) {
+      Log::Warning(c.text);
+      expected += "warning: " + c.written + "\n";
+    }
+    Log::SetSink(std::move(previous));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+  EXPECT_EQ(ReadAll(file), expected);
+}
+
 }  // namespace
 }  // namespace keldrim::test

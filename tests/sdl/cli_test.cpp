@@ -81,6 +81,11 @@ TEST_F(CliTest, GoodFlagsFillTheSettings) {
   EXPECT_TRUE(p.err.empty());
   for (const char* host : {"localhost", "[::1]:443", "tts.example.org"})
     EXPECT_EQ(Parse({"--tts-host", host}).code, -1) << host;
+  // The longest name DNS allows: 253 characters in labels of 63.
+  const std::string label(63, 'a');
+  const std::string longest = label + "." + label + "." + label + "." + std::string(61, 'b');
+  ASSERT_EQ(longest.size(), 253u);
+  EXPECT_EQ(Parse({"--tts-host", longest + ":443"}).code, -1);
 }
 
 TEST_F(CliTest, TheLinkAddressAndTheAdvertisingVariant) {
@@ -163,6 +168,14 @@ TEST_F(CliTest, UnknownFlagsAndBadValuesExitTwoWithAMessage) {
       {"--tts-host", "host:99999"},
       {"--tts-host", "bad host"},
       {"--tts-host", "host:"},
+      {"--tts-host", std::string(100000, 'a')},
+      {"--tts-host", std::string(254, 'a')},
+      {"--tts-host", std::string(64, 'a') + ".com"},
+      {"--tts-host", "a..b"},
+      {"--tts-host", ".a"},
+      {"--tts-host", "a."},
+      {"--tts-host", "a-.b"},
+      {"--tts-host", "[" + std::string(60, ':') + "]"},
       {"--culture", "en US"},
       {"--voice", "loud"},
       {"--voice"},

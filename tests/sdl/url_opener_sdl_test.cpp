@@ -75,5 +75,19 @@ TEST(URLopenerSdlTest, ThePressedAddressReachesTheSystemsOpenerExactly) {
   EXPECT_EQ(log.Lines().front(), "Clicked URL!");
 }
 
+TEST(URLopenerSdlTest, SchemesAreMatchedInAnyCase) {
+  const struct {
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"https://example.org/", true},   {"HTTPS://example.org/", true},
+      {"Http://example.org/", true},    {"FILE:///tmp/help.html", true},
+      {"javascript://x", false},        {"ftp://example.org/", false},
+      {"https:example.org", false},     {"", false},
+      {"xhttps://example.org/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasOpenableScheme(c.url), c.opened) << c.url;
+}
+
 }  // namespace
 }  // namespace keldrim::test
