@@ -15,8 +15,10 @@
 #include "platform/elements/audio_source.h"
 #include "platform/elements/button.h"
 #include "platform/elements/label.h"
+#include "platform/elements/spectrogram.h"
 #include "platform/elements/text_input.h"
 #include "platform/elements/waveform.h"
+#include "platform/fftw/fftw_spectrum.h"
 #include "platform/local/recording_stream.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/scene.h"
@@ -25,6 +27,7 @@
 #include "platform/services/services.h"
 #include "review/played_sound.h"
 #include "review/playhead.h"
+#include "review/spectrogram_scan.h"
 #include "review/wave_overview.h"
 
 namespace keldrim {
@@ -42,6 +45,8 @@ constexpr int kLiveEveryFrames = 30;
 constexpr double kAroundSeconds = 2.0;
 constexpr double kMinSpanSeconds = 1.0;
 constexpr int kListRows = 7;
+constexpr std::size_t kSpectrumFrames = 1024;
+constexpr std::size_t kSpectrumColumns = 240, kSpectrumBands = 48;
 
 std::string Clock(double seconds, bool tenths) {
   seconds = std::max(seconds, 0.0);
@@ -172,6 +177,7 @@ class RecordingViewer final : public Component {
   Label* axisFrom = nullptr;
   Label* axisTo = nullptr;
   Waveform* wave = nullptr;
+  Spectrogram* spectrum = nullptr;
   AudioSource* player = nullptr;
   Button *playKey = nullptr, *stopKey = nullptr, *loopKey = nullptr;
   Button *reverseKey = nullptr, *voiceKey = nullptr, *humKey = nullptr, *blindKey = nullptr;
@@ -198,6 +204,7 @@ class RecordingViewer final : public Component {
     SetBlind(false);
     wave->SetSound({});
     wave->SetLoopSpan(1, 0);
+    spectrum->SetLevels({}, 0);
     ShowMarkers();
     ShowList();
     ShowTransport();
@@ -209,6 +216,8 @@ class RecordingViewer final : public Component {
     wave->SetSound({});
     wave->SetMarkers({});
     wave->SetPlayhead(-1);
+    spectrum->SetLevels({}, 0);
+    spectrum->SetPlayhead(-1);
     for (Button* row : rows) row->Hide();
     info->SetText(text);
     elapsed->SetText("");
@@ -221,6 +230,7 @@ class RecordingViewer final : public Component {
     playhead_ = Playhead();
     scan_.reset();
     windowScan_.reset();
+    spectrumScan_.reset();
     recording_.reset();
     blind_ = false;
   }
@@ -546,6 +556,23 @@ class RecordingViewer final : public Component {
       wave->SetPeaks(windowScan_->Peaks());
       windowScan_.reset();
     }
+    ShowSpectrum();
+  }
+
+  // The spectrogram of the window, made afresh when the window moved or grew.
+  void ShowSpectrum() {
+    if (spectrumScan_ && spectrumScan_->Done()) {
+      spectrum->SetLevels(spectrumScan_->Levels(), spectrumScan_->Bands());
+      shownSpectrum_ = {spectrumFrom_, spectrumTo_};
+      spectrumScan_.reset();
+    }
+    const FrameSpan want{viewFrom_, std::min(viewTo_, frames_)};
+    if (want == shownSpectrum_ || spectrumScan_) return;
+    spectrumFrom_ = want.from;
+    spectrumTo_ = want.to;
+    spectrumScan_ = std::make_unique<SpectrogramScan>(
+        recording_->sound, std::make_unique<FftwSpectrum>(kSpectrumFrames), recording_->rate,
+        want.from, want.to, kSpectrumColumns, kSpectrumBands);
   }
 
  public:
@@ -563,6 +590,8 @@ class RecordingViewer final : public Component {
       }
     }
     if (windowScan_) windowScan_->Wait();
+    ShowSpectrum();
+    if (spectrumScan_) spectrumScan_->Wait();
   }
 
  private:
@@ -648,6 +677,7 @@ class RecordingViewer final : public Component {
     }
     const bool stopped = playhead_.GetState() == Playhead::State::Stopped && at == 0;
     wave->SetPlayhead(stopped ? -1 : AtOf(at));
+    spectrum->SetPlayhead(stopped ? -1 : AtOf(at));
     const int lit = Highlighted();
     if (lit != lastLit_) {
       lastLit_ = lit;
@@ -742,6 +772,9 @@ class RecordingViewer final : public Component {
   std::optional<ReviewedPeriod> period_;
   std::unique_ptr<OverviewScan> scan_;
   std::unique_ptr<WindowScan> windowScan_;
+  std::unique_ptr<SpectrogramScan> spectrumScan_;
+  std::uint64_t spectrumFrom_ = 0, spectrumTo_ = 0;  // of the scan running
+  FrameSpan shownSpectrum_;
   std::uint64_t frames_ = 0;
   std::uint64_t viewFrom_ = 0, viewTo_ = 1;
   bool windowDirty_ = true;
@@ -779,7 +812,10 @@ RecordingViewer& View(Element& device) {
       &AddText(panel, "recordingTitle", "", {36, h - 150, w - 72, 40}, PanelText(26, kLegend));
   v.info = &AddText(panel, "recordingInfo", "", {36, 24, w - 72, 36}, PanelText(24, kAccent));
   v.wave = &panel.AddChild<Waveform>("recordingWave");
-  v.wave->SetRect(36, 840, w - 72, 380);
+  v.wave->SetRect(36, 1010, w - 72, 210);
+  v.spectrum = &panel.AddChild<Spectrogram>("recordingSpectrum");
+  v.spectrum->SetRect(36, 840, w - 72, 164);
+  v.spectrum->raycastTarget = true;
   v.wave->onMarker = [viewer](int i) {
     const auto& shown = viewer->ShownMarkers();
     if (i >= 0 && static_cast<std::size_t>(i) < shown.size())
@@ -792,6 +828,8 @@ RecordingViewer& View(Element& device) {
     viewer->Zoom(std::pow(0.8, static_cast<double>(notches)));
     return true;
   };
+  v.spectrum->onDrag = v.wave->onDrag;
+  v.spectrum->onWheel = v.wave->onWheel;
   TextStyle axis = PanelText(22, kLegend);
   axis.h = HAlign::Left;
   v.axisFrom = &AddText(panel, "recordingFrom", "", {36, 800, 170, 34}, axis);

@@ -1,11 +1,12 @@
 #pragma once
-// The review of a recording: an overlay panel with the recording's waveform and a time axis,
-// its words marked on it and listed beside it (the list and the markers select each other),
-// a playhead with play, pause and stop, a loop around the picked word, filters on what is
-// played (reverse, the voice band, a mains-hum notch), zoom and scroll by drag, wheel, keys
-// and the + and - keys; and a blind review, where a reviewer marks what each word's moment
-// holds with the word hidden. The sound is never held: the wave is read on a thread of its
-// own (following a recording still being written), and playback streams from the file.
+// The review of a recording: an overlay panel with the recording's waveform, its spectrogram
+// and a time axis, its words marked on the wave and listed below it (the list and the markers
+// select each other), a playhead with play, pause and stop, a loop around the picked word,
+// filters on what is played (reverse, the voice band, a mains-hum notch), zoom and scroll by
+// drag, wheel, keys and the + and - keys; and a blind review, where a reviewer marks what
+// each word's moment holds with the word hidden. The sound is never held: the wave and the
+// spectrogram are read on threads of their own (following a recording still being written),
+// and playback streams from the file.
 #include <cstdint>
 #include <string>
 #include <vector>

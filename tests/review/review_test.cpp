@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/elements/marker_layout.h"
+#include "platform/fftw/fftw_spectrum.h"
 #include "review/kappa.h"
 #include "review/played_sound.h"
 #include "review/playhead.h"
+#include "review/spectrogram_scan.h"
 #include "review/wave_overview.h"
 
 namespace keldrim::test {
@@ -238,6 +240,38 @@ TEST(WaveOverview, GivesAWindowsColumnsWhileItsColumnsAreFineEnough) {
   EXPECT_FLOAT_EQ(lows.back(), -0.25f);
   EXPECT_FALSE(o.Columns(0, 4000, 400, lows, highs)) << "finer than the overview";
   EXPECT_FALSE(o.Columns(0, frames + 1, 400, lows, highs)) << "not read yet";
+}
+
+// FFTW's spectrum of a sine peaks at its bin at about full power; the spectrogram's bands
+// put it in the band of its pitch, and a scan of a recording gives that band in every column.
+TEST(Spectrogram, ASineLightsItsOwnBand) {
+  constexpr int kRate = 44100;
+  constexpr std::size_t kSize = 1024;
+  FftwSpectrum spectrum(kSize);
+  const double binHz = static_cast<double>(kRate) / kSize;
+  const std::vector<float> sine = Sine(binHz * 40, kSize);  // amplitude 0.5
+  std::vector<float> power(kSize / 2 + 1);
+  spectrum.Power(sine.data(), power.data());
+  const auto peak = std::max_element(power.begin(), power.end()) - power.begin();
+  EXPECT_EQ(peak, 40);
+  EXPECT_NEAR(power[40], 0.25, 0.02);
+  EXPECT_LT(power[80], 1e-6);
+
+  auto sound = std::make_shared<MemorySound>(Sine(1000, kRate * 3));
+  SpectrogramScan scan(sound, std::make_unique<FftwSpectrum>(kSize), kRate, 0, kRate * 3, 30, 48);
+  scan.Wait();
+  ASSERT_TRUE(scan.Done());
+  ASSERT_EQ(scan.Levels().size(), 30u * 48);
+  // The band of 1 kHz, spaced evenly in pitch from the lowest.
+  const double high = std::min(SpectrogramScan::kHighHz, kRate / 2.0);
+  const auto band = static_cast<std::size_t>(std::log(1000 / SpectrogramScan::kLowHz) /
+                                             std::log(high / SpectrogramScan::kLowHz) * 48);
+  for (std::size_t c = 0; c < 30; ++c) {
+    const float* col = scan.Levels().data() + c * 48;
+    EXPECT_EQ(static_cast<std::size_t>(std::max_element(col, col + 48) - col), band) << c;
+    EXPECT_GT(col[band], 0.9f);
+    EXPECT_LT(col[47], 0.5f) << "far above the tone, little";
+  }
 }
 
 // Over many crowded marker sets: no two words in one row overlap, each lies inside the
