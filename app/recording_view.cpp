@@ -695,16 +695,15 @@ class RecordingViewer final : public Component {
   void ShowTransport() {
     const bool playing = playhead_.GetState() == Playhead::State::Playing;
     SetLegend(*playKey, playing ? "PAUSE" : "PLAY");
-    SetLegend(*loopKey, looping_ ? "LOOP ON" : "LOOP");
-    SetLegend(*reverseKey, filters_.reverse ? "REV ON" : "REV");
-    SetLegend(*voiceKey, filters_.bandPass ? "VOICE ON" : "VOICE");
     SetLegend(*humKey, filters_.humHz ? std::to_string(filters_.humHz) + " HZ" : "HUM");
-    SetLegend(*blindKey, blind_ ? "BLIND ON" : "BLIND");
     for (Button* k : {loopKey, reverseKey, voiceKey, humKey, blindKey}) {
       const bool on = (k == loopKey && looping_) || (k == reverseKey && filters_.reverse) ||
                       (k == voiceKey && filters_.bandPass) || (k == humKey && filters_.humHz) ||
                       (k == blindKey && blind_);
+      // Lit like a switch that is on: its face and its edge.
       k->SetOutline(on ? kKeyLitEdge : kKeyEdge, on ? 4.f : 2.f);
+      if (auto* label = static_cast<Label*>(k->FindChild(k->Name() + "Label")))
+        label->SetColor(on ? kKeyLitText : kKeyText);
     }
   }
 
@@ -855,7 +854,7 @@ RecordingViewer& View(Element& device) {
   key("recordingEarlier", "<", 700, [viewer] { viewer->Scroll(-0.5); });
   x = 36;
   v.reverseKey = key("recordingReverse", "REV", 610, [viewer] { viewer->ToggleReverse(); });
-  v.voiceKey = key("recordingVoice", "VOICE", 610, [viewer] { viewer->ToggleVoice(); });
+  v.voiceKey = key("recordingVoice", "BAND", 610, [viewer] { viewer->ToggleVoice(); });
   v.humKey = key("recordingHum", "HUM", 610, [viewer] { viewer->CycleHum(); });
   v.blindKey = key("recordingBlind", "BLIND", 610, [viewer] { viewer->ToggleBlind(); });
   x += keyW + gap;
@@ -904,7 +903,7 @@ RecordingViewer& View(Element& device) {
     std::optional<ReviewMark> mark;
   };
   int n = 0;
-  for (Mark m : {Mark{"recordingHeard", "VOICE HEARD", ReviewMark::HeardVoice},
+  for (Mark m : {Mark{"recordingHeard", "A VOICE", ReviewMark::HeardVoice},
                  Mark{"recordingUnclear", "UNCLEAR", ReviewMark::Unclear},
                  Mark{"recordingNothing", "NOTHING", ReviewMark::Nothing},
                  Mark{"recordingAgain", "AGAIN", std::nullopt}}) {

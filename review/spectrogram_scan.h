@@ -17,7 +17,7 @@ namespace keldrim {
 class SpectrogramScan {
  public:
   static constexpr double kLowHz = 60, kHighHz = 11000;
-  static constexpr double kFloorDb = -90;
+  static constexpr double kFloorDb = -70;
 
   // Frames [from, to) of `sound` at `rate`, in `columns` columns of `bands` bands each.
   SpectrogramScan(std::shared_ptr<RecordingSound> sound, std::unique_ptr<Spectrum> spectrum,

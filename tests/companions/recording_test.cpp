@@ -485,7 +485,9 @@ TEST(RecordingView, ThePlayheadFollowsTheMixersFramesAndTheLoopWraps) {
   EXPECT_FALSE(player.clip);
   // A loop two seconds about "alpha": the whole of this short take; its end wraps.
   press("recordingLoop");
-  EXPECT_EQ(legend("recordingLoop"), "LOOP ON");
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingLoopLabel")).GetColor(),
+            skin::kKeyLitText)
+      << "lit while on";
   press("recordingRow0");
   EXPECT_NEAR(wave.Playhead(), 0.25, 1e-9) << "from the word, inside its loop";
   double last = wave.Playhead();
