@@ -41,6 +41,8 @@ constexpr char kViewName[] = "recordingView";
 constexpr std::size_t kScanBlockFrames = 65536;
 // How often a recording still being written is looked at again, in frames of the loop.
 constexpr int kLiveEveryFrames = 30;
+// How often the wave shows how far its reading got.
+constexpr int kFillEveryFrames = 6;
 // The loop and the blind review play this many seconds either side of a word.
 constexpr double kAroundSeconds = 2.0;
 constexpr double kMinSpanSeconds = 1.0;
@@ -541,11 +543,15 @@ class RecordingViewer final : public Component {
 
   // The wave's columns of the window: from the overview when it is fine enough, else read.
   void ShowWindow() {
-    if (windowDirty_ && (viewTo_ <= scan_->Overview().Seen() || scan_->Caught())) {
+    // While the overview is being read, the wave fills in as it goes.
+    if (!scan_->Caught() && ++sinceFill_ >= kFillEveryFrames) {
+      sinceFill_ = 0;
+      windowDirty_ = true;
+    }
+    if (windowDirty_) {
       std::vector<float> lows, highs;
       windowDirty_ = false;
-      if (scan_->Overview().Columns(viewFrom_, std::min(viewTo_, scan_->Overview().Seen()),
-                                    Waveform::kColumns, lows, highs)) {
+      if (scan_->Overview().Columns(viewFrom_, viewTo_, Waveform::kColumns, lows, highs)) {
         windowScan_.reset();
         wave->SetColumns(std::move(lows), std::move(highs));
       } else if (!windowScan_ || !windowScan_->Covers(viewFrom_, viewTo_)) {
@@ -582,8 +588,7 @@ class RecordingViewer final : public Component {
     scan_->Wait();
     if (windowDirty_) {
       std::vector<float> lows, highs;
-      if (!scan_->Overview().Columns(viewFrom_, std::min(viewTo_, scan_->Overview().Seen()),
-                                     Waveform::kColumns, lows, highs) &&
+      if (!scan_->Overview().Columns(viewFrom_, viewTo_, Waveform::kColumns, lows, highs) &&
           (!windowScan_ || !windowScan_->Covers(viewFrom_, viewTo_))) {
         windowScan_ = std::make_unique<WindowScan>(recording_->sound, viewFrom_, viewTo_);
         windowDirty_ = false;
@@ -789,6 +794,7 @@ class RecordingViewer final : public Component {
   int listTop_ = 0;
   int shownPercent_ = -1;
   int sinceLive_ = 0;
+  int sinceFill_ = 0;
   bool blind_ = false;
   std::size_t blindAt_ = 0;
   std::uint64_t blindStop_ = 0;

@@ -45,13 +45,14 @@ std::uint64_t WaveOverview::Seen() const {
 bool WaveOverview::Columns(std::uint64_t from, std::uint64_t to, std::size_t columns,
                            std::vector<float>& lows, std::vector<float>& highs) const {
   std::lock_guard lock(mutex_);
-  if (columns == 0 || to <= from || to > seen_) return false;
+  if (columns == 0 || to <= from) return false;
   if ((to - from) / columns < perColumn_) return false;
   lows.assign(columns, 0.0f);
   highs.assign(columns, 0.0f);
   for (std::size_t c = 0; c < columns; ++c) {
     const std::uint64_t a = from + (to - from) * c / columns;
-    const std::uint64_t b = from + (to - from) * (c + 1) / columns;
+    const std::uint64_t b = std::min(seen_, from + (to - from) * (c + 1) / columns);
+    if (a >= b) continue;  // not reached yet
     const auto first = static_cast<std::size_t>(a / perColumn_);
     const auto last = std::max(first, static_cast<std::size_t>((b - 1) / perColumn_));
     float lo = lows_[first], hi = highs_[first];

@@ -17,8 +17,8 @@ class WaveOverview {
   explicit WaveOverview(std::uint64_t capacity);
   void Add(const float* mono, std::size_t count);
   std::uint64_t Seen() const;
-  // The columns of frames [from, to) in `columns` columns; false (nothing written) when the
-  // frames are not all seen yet or a column would be finer than the fine columns.
+  // The columns of frames [from, to) in `columns` columns, those not reached yet flat; false
+  // (nothing written) when a column would be finer than the fine columns.
   bool Columns(std::uint64_t from, std::uint64_t to, std::size_t columns, std::vector<float>& lows,
                std::vector<float>& highs) const;
 

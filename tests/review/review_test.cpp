@@ -239,7 +239,11 @@ TEST(WaveOverview, GivesAWindowsColumnsWhileItsColumnsAreFineEnough) {
   EXPECT_FLOAT_EQ(highs.front(), 0.5f);
   EXPECT_FLOAT_EQ(lows.back(), -0.25f);
   EXPECT_FALSE(o.Columns(0, 4000, 400, lows, highs)) << "finer than the overview";
-  EXPECT_FALSE(o.Columns(0, frames + 1, 400, lows, highs)) << "not read yet";
+  // Past what was read, the columns stay flat.
+  ASSERT_TRUE(o.Columns(0, frames * 2, 400, lows, highs));
+  EXPECT_FLOAT_EQ(lows[199], -0.25f);
+  EXPECT_FLOAT_EQ(highs[200], 0.0f);
+  EXPECT_FLOAT_EQ(lows[399], 0.0f);
 }
 
 // FFTW's spectrum of a sine peaks at its bin at about full power; the spectrogram's bands
