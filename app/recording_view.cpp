@@ -20,6 +20,7 @@
 #include "platform/elements/waveform.h"
 #include "platform/fftw/fftw_spectrum.h"
 #include "platform/local/recording_stream.h"
+#include "platform/rubberband/rubberband_stretch.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
@@ -183,6 +184,7 @@ class RecordingViewer final : public Component {
   AudioSource* player = nullptr;
   Button *playKey = nullptr, *stopKey = nullptr, *loopKey = nullptr;
   Button *reverseKey = nullptr, *voiceKey = nullptr, *humKey = nullptr, *blindKey = nullptr;
+  Button* speedKey = nullptr;
   Element* list = nullptr;
   std::vector<Button*> rows;
   std::vector<Label*> rowTexts;
@@ -319,6 +321,14 @@ class RecordingViewer final : public Component {
     f.bandPass = !f.bandPass;
     SetFilters(f);
   }
+  void CycleSpeed() {
+    PlayFilters f = filters_;
+    constexpr double kSpeeds[] = {1, 0.75, 0.5, 0.25, 1.5, 2};
+    std::size_t i = 0;
+    while (i < std::size(kSpeeds) && kSpeeds[i] != f.speed) ++i;
+    f.speed = kSpeeds[(i + 1) % std::size(kSpeeds)];
+    SetFilters(f);
+  }
   void CycleHum() {
     PlayFilters f = filters_;
     f.humHz = f.humHz == 0 ? 50 : f.humHz == 50 ? 60 : 0;
@@ -434,7 +444,9 @@ class RecordingViewer final : public Component {
     }
     if (stream_) {
       const bool ended = stream_->Finished();
-      if (playhead_.Update(stream_->Played(), ended)) {
+      const auto played =
+          static_cast<std::uint64_t>(static_cast<double>(stream_->Played()) * filters_.speed);
+      if (playhead_.Update(played, ended)) {
         StartAt(playhead_.Position());
       } else if (playhead_.GetState() != Playhead::State::Playing) {
         StopStream();
@@ -479,8 +491,10 @@ class RecordingViewer final : public Component {
     StopStream();
     playhead_.PlayFrom(played);
     if (!filters_.reverse) reverseEnd_ = frames_;
-    auto sound =
-        std::make_shared<PlayedSound>(recording_->sound, recording_->rate, filters_, reverseEnd_);
+    std::unique_ptr<TimeStretch> stretch;
+    if (filters_.speed != 1) stretch = std::make_unique<RubberBandStretch>(recording_->rate);
+    auto sound = std::make_shared<PlayedSound>(recording_->sound, recording_->rate, filters_,
+                                               reverseEnd_, std::move(stretch));
     auto clip = std::make_shared<AudioClip>();
     auto stream = std::make_shared<RecordingStream>(sound, playhead_.Position());
     stream_ = stream.get();
@@ -700,9 +714,15 @@ class RecordingViewer final : public Component {
   void ShowTransport() {
     const bool playing = playhead_.GetState() == Playhead::State::Playing;
     SetLegend(*playKey, playing ? "PAUSE" : "PLAY");
+    {
+      char speed[16];
+      std::snprintf(speed, sizeof speed, "%gX", filters_.speed);
+      SetLegend(*speedKey, speed);
+    }
     SetLegend(*humKey, filters_.humHz ? std::to_string(filters_.humHz) + " HZ" : "HUM");
-    for (Button* k : {loopKey, reverseKey, voiceKey, humKey, blindKey}) {
+    for (Button* k : {loopKey, reverseKey, voiceKey, humKey, blindKey, speedKey}) {
       const bool on = (k == loopKey && looping_) || (k == reverseKey && filters_.reverse) ||
+                      (k == speedKey && filters_.speed != 1) ||
                       (k == voiceKey && filters_.bandPass) || (k == humKey && filters_.humHz) ||
                       (k == blindKey && blind_);
       // Lit like a switch that is on: its face and its edge.
@@ -863,7 +883,7 @@ RecordingViewer& View(Element& device) {
   v.voiceKey = key("recordingVoice", "BAND", 610, [viewer] { viewer->ToggleVoice(); });
   v.humKey = key("recordingHum", "HUM", 610, [viewer] { viewer->CycleHum(); });
   v.blindKey = key("recordingBlind", "BLIND", 610, [viewer] { viewer->ToggleBlind(); });
-  x += keyW + gap;
+  v.speedKey = key("recordingSpeed", "1X", 610, [viewer] { viewer->CycleSpeed(); });
   key("recordingLater", ">", 700 - 90, [viewer] { viewer->Scroll(0.5); });
 
   // The words, a page at a time.

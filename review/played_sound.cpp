@@ -48,8 +48,12 @@ double Biquad::GainAt(double rate, double frequency) const {
 }
 
 PlayedSound::PlayedSound(std::shared_ptr<RecordingSound> source, int rate, PlayFilters filters,
-                         std::uint64_t reverseEnd)
-    : source_(std::move(source)), filters_(filters), reverseEnd_(reverseEnd) {
+                         std::uint64_t reverseEnd, std::unique_ptr<TimeStretch> stretch)
+    : source_(std::move(source)),
+      filters_(filters),
+      reverseEnd_(reverseEnd),
+      stretch_(std::move(stretch)) {
+  filters_.speed = std::clamp(filters_.speed, 0.25, 2.0);
   const double r = std::max(rate, 1);
   if (filters_.bandPass) {
     // 300 Hz to 3.4 kHz: about the geometric middle, a bandwidth of some 3.5 octaves.
@@ -63,7 +67,10 @@ PlayedSound::PlayedSound(std::shared_ptr<RecordingSound> source, int rate, PlayF
 }
 
 std::uint64_t PlayedSound::Frames() const {
-  return filters_.reverse ? std::min(reverseEnd_, source_->Frames()) : source_->Frames();
+  const std::uint64_t plain =
+      filters_.reverse ? std::min(reverseEnd_, source_->Frames()) : source_->Frames();
+  if (!Stretched() || plain <= base_) return plain;
+  return base_ + static_cast<std::uint64_t>(static_cast<double>(plain - base_) / filters_.speed);
 }
 
 std::uint64_t PlayedSound::Refresh() {
@@ -72,11 +79,44 @@ std::uint64_t PlayedSound::Refresh() {
 }
 
 std::uint64_t PlayedSound::SourceFrame(std::uint64_t played) const {
+  if (Stretched() && played > base_)
+    played =
+        base_ + static_cast<std::uint64_t>(static_cast<double>(played - base_) * filters_.speed);
   if (!filters_.reverse) return played;
   return played < reverseEnd_ ? reverseEnd_ - 1 - played : 0;
 }
 
 std::size_t PlayedSound::Read(std::uint64_t from, float* out, std::size_t count) {
+  if (!Stretched()) return ReadPlain(from, out, count);
+  std::lock_guard lock(stretchMutex_);
+  if (from != outNext_) {
+    // A new stream: the stretch starts afresh at `from`.
+    stretch_->Reset(filters_.speed);
+    base_ = inNext_ = outNext_ = from;
+    pushedLast_ = false;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t pulled = stretch_->Pull(out + got, count - got);
+    got += pulled;
+    if (got == count) break;
+    if (pushedLast_) {
+      if (pulled == 0) break;  // all of it out
+      continue;
+    }
+    const std::size_t wanted = std::min<std::size_t>(stretch_->Wanted(), 8192);
+    block_.resize(wanted);
+    const std::size_t in = ReadPlain(inNext_, block_.data(), wanted);
+    inNext_ += in;
+    // The file's end: what is in the stretch comes out, and the stream ends there.
+    pushedLast_ = in < wanted;
+    stretch_->Push(block_.data(), in, pushedLast_);
+  }
+  outNext_ = from + got;
+  return got;
+}
+
+std::size_t PlayedSound::ReadPlain(std::uint64_t from, float* out, std::size_t count) {
   std::size_t got = 0;
   if (!filters_.reverse) {
     got = source_->Read(from, out, count);

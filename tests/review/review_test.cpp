@@ -10,6 +10,7 @@
 
 #include "platform/elements/marker_layout.h"
 #include "platform/fftw/fftw_spectrum.h"
+#include "platform/rubberband/rubberband_stretch.h"
 #include "review/kappa.h"
 #include "review/played_sound.h"
 #include "review/playhead.h"
@@ -222,6 +223,33 @@ TEST(PlayedSound, ReversedBlocksAreTheForwardOnesBackwards) {
   for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], s[8999 - i]) << i;
   EXPECT_EQ(played.SourceFrame(0), 8999u);
   EXPECT_EQ(played.SourceFrame(8999), 0u);
+}
+
+// Slower and faster at the sound's own pitch: the length scales by 1 / speed, a tone keeps
+// its frequency (counted in rising zero crossings over the middle of what comes out).
+TEST(PlayedSound, SpeedChangesTheLengthAndKeepsThePitch) {
+  constexpr int kRate = 44100;
+  for (double speed : {0.25, 0.5, 2.0}) {
+    auto source = std::make_shared<MemorySound>(Sine(440, kRate));
+    PlayFilters f;
+    f.speed = speed;
+    PlayedSound played(source, kRate, f, kRate, std::make_unique<RubberBandStretch>(kRate));
+    std::vector<float> all, block(4096);
+    for (std::uint64_t at = 0;;) {
+      const std::size_t got = played.Read(at, block.data(), block.size());
+      if (got == 0) break;
+      all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+      at += got;
+    }
+    const double seconds = static_cast<double>(all.size()) / kRate;
+    EXPECT_NEAR(seconds, 1 / speed, 0.15 / speed) << speed;
+    const std::size_t from = all.size() / 4, to = all.size() * 3 / 4;
+    int rises = 0;
+    for (std::size_t i = from + 1; i < to; ++i) rises += all[i - 1] < 0 && all[i] >= 0 ? 1 : 0;
+    const double hz = rises / (static_cast<double>(to - from) / kRate);
+    EXPECT_NEAR(hz, 440, 440 * 0.05) << speed;
+    EXPECT_EQ(played.SourceFrame(1000), static_cast<std::uint64_t>(1000 * speed));
+  }
 }
 
 TEST(WaveOverview, GivesAWindowsColumnsWhileItsColumnsAreFineEnough) {
