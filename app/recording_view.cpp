@@ -46,7 +46,7 @@ constexpr int kLiveEveryFrames = 30;
 constexpr int kFillEveryFrames = 6;
 // The loop and the blind review play this many seconds either side of a word.
 constexpr double kAroundSeconds = 2.0;
-constexpr double kMinSpanSeconds = 1.0;
+constexpr double kMinSpanSeconds = 0.1;
 constexpr int kListRows = 7;
 constexpr std::size_t kSpectrumFrames = 1024;
 constexpr std::size_t kSpectrumColumns = 240, kSpectrumBands = 48;

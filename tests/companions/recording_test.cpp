@@ -507,9 +507,29 @@ TEST(RecordingView, ThePlayheadFollowsTheMixersFramesAndTheLoopWraps) {
   auto& to = static_cast<Label&>(Named(run.scene(), "recordingTo"));
   EXPECT_EQ(to.Text(), "0:01.0");
   press("recordingStop");
-  ASSERT_TRUE(wave.onWheel);
-  wave.onWheel(-3);  // out: already the whole
+  auto& from = static_cast<Label&>(Named(run.scene(), "recordingFrom"));
+  Vec2 c[4];
+  wave.WorldCorners(c);
+  const Vec2 overWave{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+  run.runtime.PostWheel(overWave, -3);  // out: already the whole
+  run.driver.Step();
   EXPECT_EQ(to.Text(), "0:01.0");
+  run.runtime.PostKey(Element::Key::Up);  // in: half, about the middle
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.2");
+  EXPECT_EQ(to.Text(), "0:00.7");
+  run.runtime.PostKey(Element::Key::Right);  // a quarter later
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.3");
+  run.runtime.PostKey(Element::Key::End);
+  run.driver.Step();
+  EXPECT_EQ(to.Text(), "0:01.0");
+  run.runtime.PostWheel(overWave, 1);  // in by a notch, through the input queue
+  run.driver.Step();
+  EXPECT_EQ(to.Text(), "0:00.9");
+  run.runtime.PostKey(Element::Key::Home);
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.0");
 }
 
 // LAST RECORDING while the recording is still being written: what was committed, with the
