@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then a bounded fuzz run.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, a bounded fuzz run, then the web
+# version (build/web/) and its browser tests in headless chromium.
 # KELDRIM_WERROR=ON builds with warnings as errors (CI does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -44,13 +45,39 @@ for tree in build build-asan; do
   passed=$((passed + total - bad - ${skipped:-0}))
   failed=$((failed + bad))
 done
-echo "== fuzz run of the response-to-audio path (bounded)"
+echo "== fuzz runs of every reader of outside bytes (bounded, each target)"
 log=$work/fuzz.log
 if "$root/tools/fuzz.sh" "${KELDRIM_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
   tail -3 "$log"
   passed=$((passed + 1))
 else
   cat "$log"
+  failed=$((failed + 1))
+  status=1
+fi
+echo "== web version and its browser tests"
+# A web build that fails is a failed test, never a skip.
+log=$work/web-build.log
+if "$root/tools/web/build.sh" --tests >"$log" 2>&1; then
+  tail -1 "$log"
+  weblog=$work/web-test.log
+  NODE_PATH=$root/build/web-test/node_modules node "$root/tests/web/web_test.js" \
+    "$root/build/web" "$root/build/web-test" 2>&1 | tee "$weblog" || true
+  line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$weblog" | tail -1 || true)
+  if [ -z "$line" ]; then
+    echo "the browser tests ended without their closing line"
+    failed=$((failed + 1))
+    status=1
+  else
+    web_passed=$(echo "$line" | sed -E 's/^web: ([0-9]+) passed.*/\1/')
+    web_failed=$(echo "$line" | sed -E 's/.* ([0-9]+) failed$/\1/')
+    passed=$((passed + web_passed))
+    failed=$((failed + web_failed))
+    [ "$web_failed" -eq 0 ] || status=1
+  fi
+else
+  tail -40 "$log"
+  echo "the web version did not build"
   failed=$((failed + 1))
   status=1
 fi

@@ -1,5 +1,6 @@
 // The app binary: parses the command line, builds the real services, and runs the
 // loading scene in the SDL window.
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -104,11 +105,11 @@ int RunApp(keldrim::AppSettings settings) {
   // The user's saved choices, under whatever the command line gave.
   IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
   UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
-  // Read on a thread of its own while SDL opens the window (it loads ICU for a moment).
-  std::future<Culture> culture = std::async(std::launch::async, [&settings] {
-    return LoadCultureFromModule(settings.culture.empty() ? CultureNameFromEnvironment()
-                                                          : settings.culture);
-  });
+  // Read on a thread of its own once the first frame shows (ICU and its data are mapped
+  // while it is read); the loading screen shows nothing the culture formats.
+  std::future<Culture> culture;
+  const std::string cultureName =
+      settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture;
   std::string error;
   HouseAdSdk ads;  // before the window, which draws it
   SdlOptions options;
@@ -171,10 +172,19 @@ int RunApp(keldrim::AppSettings settings) {
   SdlAudioDevice device(mixer);
   // Silent (dummy driver) rather than failing when there is no sound card; opened once
   // the window shows, so that starting audio does not delay the first frame.
-  backend->AfterFirstPresent([&device] { device.Open(); });
-  // Closed while nothing sounds and the receiver is off, opened again by the next sound.
-  backend->EachFrame([&device, &writer](Runtime& runtime) {
+  backend->AfterFirstPresent([&device, &culture, &cultureName] {
+    culture = std::async(std::launch::async,
+                         [&cultureName] { return LoadCultureFromModule(cultureName); });
+    device.Open();
+  });
+  backend->EachFrame([&device, &writer, &culture](Runtime& runtime) {
     if (writer) writer->Seal();
+    // Taken when ready, and waited for before the panel leaves the loading screen.
+    using namespace std::chrono_literals;
+    if (culture.valid() &&
+        (runtime.SceneHistory().size() > 1 || culture.wait_for(0s) == std::future_status::ready))
+      runtime.Svc().culture = culture.get();
+    // Closed while nothing sounds and the receiver is off, opened again by the next sound.
     device.Idle(runtime.Time().realTime, AudioStandbyAllowed(runtime));
   });
   SdlMicrophone microphone;  // ends its captures before the device goes
@@ -185,7 +195,6 @@ int RunApp(keldrim::AppSettings settings) {
 
   Services services;
   services.clock = &clock;
-  services.culture = culture.get();
   services.random = &*random;
   services.store = &store;
   services.web = &watchedWeb;

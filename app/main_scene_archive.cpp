@@ -15,6 +15,9 @@
 #include "app/skin.h"
 #include "companions/recorder.h"
 #include "review/kappa.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_page.h"
+#endif
 
 namespace keldrim {
 
@@ -24,6 +27,9 @@ namespace {
 
 constexpr Box kArchivePanel{60, 470, 960, 1320};
 constexpr int kRows = ArchiveBrowser::kRows;
+#ifdef __EMSCRIPTEN__
+constexpr std::int64_t kBrowserExportRecordsPerFrame = 2000;
+#endif
 
 // "3 min 12 s", from the first to the last record filed.
 std::string DurationText(std::int64_t millis) {
@@ -220,6 +226,10 @@ void ArchiveBrowser::Export(ExportFormat format) {
   if (Exporting()) return;
   auto job = ExportJob::IntoFolder(Svc().archive->Reader(open_), format,
                                    DocumentsDir() / "keldrim-itc", Svc().clock->Now(), open_);
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: the export is written a slice a frame.
+  if (exportRecordsPerFrame <= 0) exportRecordsPerFrame = kBrowserExportRecordsPerFrame;
+#endif
   if (exportRecordsPerFrame > 0)
     steppedJob_ = std::move(job);
   else
@@ -270,6 +280,10 @@ void ArchiveBrowser::Tick() {
       // The name on a line of its own, whole; the folder under it.
       status->SetText("Saved: " + lastExport_.filename().string() + "\nin " +
                       FolderText(lastExport_.parent_path(), 56));
+#ifdef __EMSCRIPTEN__
+      // In a browser the folder is the page's own: the file goes to the user as a download.
+      web::DownloadFile(lastExport_);
+#endif
       break;
     case ExportJob::State::Cancelled:
       status->SetText("Export cancelled: no file was written");

@@ -18,9 +18,13 @@
 #include "platform/elements/spectrogram.h"
 #include "platform/elements/text_input.h"
 #include "platform/elements/waveform.h"
+#ifdef KELDRIM_HAVE_FFTW
 #include "platform/fftw/fftw_spectrum.h"
+#endif
 #include "platform/local/recording_stream.h"
+#ifdef KELDRIM_HAVE_RUBBERBAND
 #include "platform/rubberband/rubberband_stretch.h"
+#endif
 #include "platform/runtime/component.h"
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
@@ -492,7 +496,9 @@ class RecordingViewer final : public Component {
     playhead_.PlayFrom(played);
     if (!filters_.reverse) reverseEnd_ = frames_;
     std::unique_ptr<TimeStretch> stretch;
+#ifdef KELDRIM_HAVE_RUBBERBAND
     if (filters_.speed != 1) stretch = std::make_unique<RubberBandStretch>(recording_->rate);
+#endif
     auto sound = std::make_shared<PlayedSound>(recording_->sound, recording_->rate, filters_,
                                                reverseEnd_, std::move(stretch));
     auto clip = std::make_shared<AudioClip>();
@@ -590,9 +596,13 @@ class RecordingViewer final : public Component {
     if (want == shownSpectrum_ || spectrumScan_) return;
     spectrumFrom_ = want.from;
     spectrumTo_ = want.to;
-    spectrumScan_ = std::make_unique<SpectrogramScan>(
-        recording_->sound, std::make_unique<FftwSpectrum>(kSpectrumFrames), recording_->rate,
-        want.from, want.to, kSpectrumColumns, kSpectrumBands);
+    std::unique_ptr<Spectrum> fft;
+#ifdef KELDRIM_HAVE_FFTW
+    fft = std::make_unique<FftwSpectrum>(kSpectrumFrames);
+#endif
+    spectrumScan_ =
+        std::make_unique<SpectrogramScan>(recording_->sound, std::move(fft), recording_->rate,
+                                          want.from, want.to, kSpectrumColumns, kSpectrumBands);
   }
 
  public:
@@ -841,6 +851,9 @@ RecordingViewer& View(Element& device) {
   v.spectrum = &panel.AddChild<Spectrogram>("recordingSpectrum");
   v.spectrum->SetRect(36, 840, w - 72, 164);
   v.spectrum->raycastTarget = true;
+#ifndef KELDRIM_HAVE_FFTW
+  v.spectrum->Hide();  // no transform in this build
+#endif
   v.wave->onMarker = [viewer](int i) {
     const auto& shown = viewer->ShownMarkers();
     if (i >= 0 && static_cast<std::size_t>(i) < shown.size())
@@ -884,6 +897,9 @@ RecordingViewer& View(Element& device) {
   v.humKey = key("recordingHum", "HUM", 610, [viewer] { viewer->CycleHum(); });
   v.blindKey = key("recordingBlind", "BLIND", 610, [viewer] { viewer->ToggleBlind(); });
   v.speedKey = key("recordingSpeed", "1X", 610, [viewer] { viewer->CycleSpeed(); });
+#ifndef KELDRIM_HAVE_RUBBERBAND
+  v.speedKey->Hide();  // no stretcher in this build
+#endif
   key("recordingLater", ">", 700 - 90, [viewer] { viewer->Scroll(0.5); });
 
   // The words, a page at a time.

@@ -38,9 +38,9 @@ mkdir -p "$found"
 "$build/recording_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
   -artifact_prefix="$build/" "$found" "$root/tests/fuzz/corpus/recording"
 
-# The readers of the app's own files and of the command line. New inputs go to build-fuzz/;
-# the corpus in the tree is only read.
-for target in settings_ini store_open command_line; do
+# The readers of the app's own files, of the command line and of HTTP answers. New inputs go
+# to build-fuzz/; the corpus in the tree is only read.
+for target in settings_ini store_open command_line http_response; do
   found=$build/corpus-$target
   mkdir -p "$found"
   "$build/${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \

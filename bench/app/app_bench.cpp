@@ -106,7 +106,8 @@ void BM_ScrollHugeLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollHugeLabel)->Unit(benchmark::kMillisecond);
 
-// CPU used by Run's 60 Hz loop over 10 s of a scene that does not change.
+// CPU used by Run's loop over 10 s of a scene that does not change (it sleeps once the
+// scene has been still for half a second).
 void BM_IdleCpu(benchmark::State& state) {
   auto backend = OpenBackend();
   Runtime runtime;

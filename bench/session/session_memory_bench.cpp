@@ -17,7 +17,8 @@
 // smaps_rollup) of the app and the bare window, and the CPU share of each thread (main,
 // SDL's audio thread, the rest) of the app while the receiver is on, of the bare window,
 // and of the bare window with an audio device of the app's format that plays silence
-// (--audio): the audio thread's own cost.
+// (--audio): the audio thread's own cost. Before power-on, the app at rest with the
+// receiver off against the bare window still, and the X server's CPU beside each.
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,9 +55,38 @@ bool Click(const int at[2]) {
 // How long the bare window's CPU is sampled, after its audio has started.
 constexpr double kBareSeconds = 20;
 constexpr int kBlinkHz = 14;
+// How long the app's CPU is sampled at rest, the receiver off.
+constexpr double kIdleSeconds = 20;
+
+// The X server of $DISPLAY (an Xvfb or Xorg started with that display), or -1.
+pid_t XServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display) return -1;
+  const std::string wanted = std::string(display).substr(0, std::string(display).find('.'));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < cmdline.size();) {
+      const std::size_t end = cmdline.find('\0', at);
+      args.push_back(cmdline.substr(at, end - at));
+      at = end == std::string::npos ? cmdline.size() : end + 1;
+    }
+    if (args.empty()) continue;
+    const std::string program = std::filesystem::path(args[0]).filename().string();
+    if (program != "Xvfb" && program != "Xorg") continue;
+    if (std::find(args.begin(), args.end(), wanted) != args.end()) return std::stoi(name);
+  }
+  return -1;
+}
+
+double XServerCpu(pid_t x) { return x > 0 ? keldrim::bench::ReadCpuSeconds(x) : 0; }
 
 struct Bare {
   keldrim::bench::ThreadCpu cpu;
+  double xCpu = 0;  // the X server's CPU seconds over the same span
   double seconds = 0;
   double maxRssMiB = 0;
   keldrim::bench::Memory peak;
@@ -67,11 +99,14 @@ Bare RunBare(const std::vector<std::string>& options, const std::vector<std::str
   LaunchedProcess bare(argv, env);
   bare.WaitFirstPresent(20);
   bare.SampleFor(0.5);  // the audio device opens after the first present
+  const pid_t x = XServerPid();
   const auto cpu0 = keldrim::bench::ReadThreadCpu(bare.Pid());
+  const double x0 = XServerCpu(x);
   const auto start = Clock::now();
   bare.SampleFor(kBareSeconds);
   Bare out;
   out.cpu = keldrim::bench::ReadThreadCpu(bare.Pid()) - cpu0;
+  out.xCpu = XServerCpu(x) - x0;
   out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   bare.Wait();
   out.maxRssMiB = bare.maxRssMiB;
@@ -132,7 +167,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   SampleUntil(p, 5.5 / timeScale + 0.5, [] { return false; });  // the loading screen
-  const bool clicked = Click(kCloseSession) && (p.SampleFor(0.3), Click(kPower));
+  const bool closed = Click(kCloseSession);
+  // At rest with the receiver off: the panel should cost what the bare window does.
+  p.SampleFor(1);
+  const pid_t x = XServerPid();
+  const auto idle0 = keldrim::bench::ReadThreadCpu(p.Pid());
+  const double idleX0 = XServerCpu(x);
+  const auto idleStart = Clock::now();
+  p.SampleFor(kIdleSeconds);
+  const auto idleCpu = keldrim::bench::ReadThreadCpu(p.Pid()) - idle0;
+  const double idleX = XServerCpu(x) - idleX0;
+  const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
+  const bool clicked = closed && Click(kPower);
   const auto cpu0 = keldrim::bench::ReadThreadCpu(p.Pid());
   const auto on = Clock::now();
   SampleUntil(p, maxOnSeconds, [&] { return server.RequestLines().size() >= words; });
@@ -173,6 +219,21 @@ int main(int argc, char** argv) {
   PrintCpu("  total", share(cpu.Total(), onSeconds), share(bare.cpu.Total(), bare.seconds),
            share(bareAudio.cpu.Total(), bareAudio.seconds),
            share(bareBlink.cpu.Total(), bareBlink.seconds));
+  std::printf("at rest, receiver off, over %.1f s (the bare window still over %.1f s):\n",
+              idleSeconds, bare.seconds);
+  const double appIdle = share(idleCpu.Total(), idleSeconds);
+  const double bareIdle = share(bare.cpu.Total(), bare.seconds);
+  std::printf("  app %.2f %%, bare window %.2f %%: ratio %.2f (goal <= 1.1)\n", 100 * appIdle,
+              100 * bareIdle, bareIdle > 0 ? appIdle / bareIdle : 0);
+  std::printf("  X server %.2f %% beside the app, %.2f %% beside the bare window%s\n",
+              100 * share(idleX, idleSeconds), 100 * share(bare.xCpu, bare.seconds),
+              x > 0 ? "" : " (no X server process found)");
+  const double appOn = share(cpu.main, onSeconds);
+  const double blinkMain = share(bareBlink.cpu.main, bareBlink.seconds);
+  std::printf(
+      "receiver on, main thread against the bare window blinking %d times a second: "
+      "ratio %.2f (goal <= 1.5; meaningful at time scale 1)\n",
+      kBlinkHz, blinkMain > 0 ? appOn / blinkMain : 0);
   std::printf("goal: peak RSS <= 25 MiB over the whole session\n");
   return spoken >= words && clicked ? 0 : 1;
 }

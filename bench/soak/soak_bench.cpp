@@ -1,10 +1,11 @@
 // A soak of 24 hours of virtual time: the main scene on the real backends (SDL's dummy
 // video drawing every change, the mixer rendered as a device would pull it, the MPEG
-// decoder, the SQLite store and archive in one file), the receiver switched on and off
-// every hour, every shown word answered with real MP3 bytes. Prints the process's RSS at the start,
-// after the first hour (warm-up) and at the end, with the history's size in bytes (the one thing
-// that should grow) and the heap the allocator has handed out beside it, so growth that
-// is the history's own data can be told from growth that is not.
+// decoder, the SQLite store and archive in one file), the receiver on for spells of 12
+// hours with a power-off between them, every shown word answered with real MP3 bytes, the wall
+// clock running with the frames' real time as in the real window. Prints the process's RSS at the
+// start, after the first hour (warm-up) and at the end, with the history's size in bytes (the one
+// thing that should grow) and the heap the allocator has handed out beside it, so growth that is
+// the history's own data can be told from growth that is not.
 //
 //   soak_bench [HOURS]   (default 24)
 #include <malloc.h>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,6 +38,9 @@ using namespace keldrim;
 
 constexpr double kFrame = 1.0 / 60;
 constexpr float kTimeScale = 60;  // a frame is one scaled second
+// Hours of each spell on: long enough that the on-time shows tens of thousands of
+// distinct texts, as a long session in the real window does.
+constexpr int kHoursOn = 12;
 
 // Answers every request at the next pump with the same spoken word.
 class SpeakingWebClient final : public WebClient {
@@ -56,6 +61,25 @@ class SpeakingWebClient final : public WebClient {
  private:
   std::string body_;
   std::vector<std::weak_ptr<WebRequest>> pending_;
+};
+
+// The wall clock of a real session: it runs with the frames' real time (a frame is 1/60
+// of a real second, whatever the time scale), so the time stamps of the words shown and
+// kept differ as they do in the real window, and every one is a string of its own.
+class FrameWallClock final : public WallClock {
+ public:
+  void Bind(const Runtime& runtime) { runtime_ = &runtime; }
+  LocalDateTime Now() override {
+    const std::time_t t =
+        kStart + static_cast<std::time_t>(runtime_ ? runtime_->Time().realTime : 0);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+
+ private:
+  static constexpr std::time_t kStart = 1798200000;  // a December evening
+  const Runtime* runtime_ = nullptr;
 };
 
 // Bytes the allocator has handed out and not had back (small blocks and mmapped ones).
@@ -94,13 +118,16 @@ int main(int argc, char** argv) {
   SpeakingWebClient web(mp3);
   Mpg123Decoder decoder;
   AudioMixerCore mixer;
+  FrameWallClock clock;
   Services services;
+  services.clock = &clock;
   services.store = store.get();
   services.archive = archive.get();
   services.web = &web;
   services.decoder = &decoder;
   services.audio = &mixer;
   Runtime runtime(services);
+  clock.Bind(runtime);
   runtime.SetTimeScale(kTimeScale);
   runtime.RegisterScene("Main",
                         [](Runtime& rt) { return BuildMainScene(rt, DefaultSettings(), false); });
@@ -129,10 +156,12 @@ int main(int argc, char** argv) {
   const Sample start = sample(0);
   Sample afterWarmUp = start, end = start;
   const long framesPerHour = static_cast<long>(3600 / (kFrame * kTimeScale));
-  for (int hour = 1; hour <= static_cast<int>(hours); ++hour) {
-    itc->start->Click();  // on
+  const int lastHour = static_cast<int>(hours);
+  for (int hour = 1; hour <= lastHour; ++hour) {
+    if ((hour - 1) % kHoursOn == 0) itc->start->Click();  // on
     for (long f = 0; f < framesPerHour - 60; ++f) step();
-    itc->start->Click();  // off: the history is written to the store
+    // Off at the end of a spell: the history is written to the store.
+    if (hour % kHoursOn == 0 || hour == lastHour) itc->start->Click();
     for (int f = 0; f < 60; ++f) step();
     if (hour == 1 || hour % 4 == 0 || hour == static_cast<int>(hours)) end = sample(hour);
     if (hour == 1) afterWarmUp = end;

@@ -47,6 +47,7 @@ class AnimationPlayer : public Element {
   const std::vector<std::string>& Played() const { return played_; }
   // Called by the runtime once per frame with the scaled delta.
   void Advance(float dt) override;
+  bool Advancing() const override { return running_; }
 
  private:
   void Apply();

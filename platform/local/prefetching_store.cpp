@@ -4,7 +4,7 @@
 
 namespace keldrim {
 PrefetchingStore::PrefetchingStore(Opener open, std::string key) : key_(std::move(key)) {
-  thread_ = std::thread([this, open = std::move(open)] {
+  auto work = [this, open = std::move(open)] {
     inner_ = open();
     // A missing key gives back the fallback: two different ones tell it from a value.
     std::string value = inner_->GetString(key_, "\x01");
@@ -12,7 +12,12 @@ PrefetchingStore::PrefetchingStore(Opener open, std::string key) : key_(std::mov
       missing_ = true;
     else
       value_ = std::move(value);
-  });
+  };
+#ifdef __EMSCRIPTEN__
+  work();  // the browser build has no threads: opened here, before the first frame
+#else
+  thread_ = std::thread(std::move(work));
+#endif
 }
 
 PrefetchingStore::~PrefetchingStore() { Join(); }

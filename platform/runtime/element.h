@@ -176,6 +176,8 @@ class Element {
   // (AdvanceEveryFrame); the runtime names no kind.
   bool AdvancesEveryFrame() const { return advances_; }
   virtual void Advance(float scaledDelta) { (void)scaledDelta; }
+  // False while Advance would change nothing (an animation at rest): a loop may sleep.
+  virtual bool Advancing() const { return true; }
 
   // Components carried by this element, in the order added. The scene owns them.
   template <class T, class... Args>

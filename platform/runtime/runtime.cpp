@@ -180,6 +180,14 @@ bool Runtime::TakeRedraw() {
   return redraw;
 }
 
+double Runtime::NextDueIn() const {
+  if (!input_.empty() || hasPending_) return 0;
+  if (scene_)
+    for (const Element* element : scene_->Advancing())
+      if (element->Advancing()) return 0;
+  return scheduler_.SecondsToNextDue(timeScale_);
+}
+
 void FrameDriver::RunFor(double seconds) {
   if (!(dt_ > 0) || !(seconds > 0)) return;
   // The tolerance keeps 1.0 / (1.0 / 60) from rounding up to 61 frames.

@@ -86,6 +86,12 @@ class Runtime {
 
   // True when the scene changed visibly since the last call.
   bool TakeRedraw();
+  // Real seconds from this frame until the next one has timed work: a sequence's wait
+  // ends (at the current time scale); 0 while input or a scene change waits, an animation
+  // plays or a sequence waits frame by frame; infinity when nothing is scheduled. The
+  // components' own Tick steps are not counted: a loop that sleeps on this still wakes
+  // at the period they need.
+  double NextDueIn() const;
 
  private:
   struct InputEvent {

@@ -1,6 +1,7 @@
 #include "platform/runtime/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/services/log.h"
@@ -46,6 +47,7 @@ void Scheduler::Start(Component* owner, Sequence sequence, std::string name) {
 
 void Scheduler::Run(Entry& e) {
   e.running = true;
+  ++steps_;
   ++depth_;
   e.handle.resume();
   --depth_;
@@ -83,6 +85,25 @@ void Scheduler::ResumeDue() {
   }
   --depth_;
   if (depth_ == 0) Sweep();
+}
+
+double Scheduler::SecondsToNextDue(float timeScale) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& e : entries_) {
+    if (!e->handle || e->stopped || e->handle.done()) continue;
+    const WaitState& w = e->handle.promise().wait;
+    switch (w.kind) {
+      case WaitKind::ScaledSeconds:
+        if (timeScale > 0) next = std::min(next, (w.until - time_.time) / timeScale);
+        break;
+      case WaitKind::RealSeconds:
+        next = std::min(next, w.until - time_.realTime);
+        break;
+      default:  // frame waits, and web requests whose completion is seen at a pump
+        return 0;
+    }
+  }
+  return std::max(next, 0.0);
 }
 
 void Scheduler::StopByName(const Component* owner, std::string_view name) {

@@ -30,6 +30,12 @@ class Scheduler {
   void StopAll(const Component* owner);
   // Resumes, in start order, the sequences whose wait ended by this frame.
   void ResumeDue();
+  // Real seconds from this frame until the earliest wait can end at `timeScale`: 0 when
+  // one may end in the next frame (a frame wait, a web request), infinity when none waits.
+  double SecondsToNextDue(float timeScale) const;
+  // Sequence steps run so far (starts and resumptions): a loop that sleeps tells from it
+  // a frame in which a sequence did something.
+  std::uint64_t Steps() const { return steps_; }
   std::size_t LiveCount() const;
   std::size_t LiveCount(const Component* owner) const;
   const FrameTime& Time() const { return time_; }
@@ -48,6 +54,7 @@ class Scheduler {
   const FrameTime& time_;
   std::vector<std::unique_ptr<Entry>> entries_;
   int depth_ = 0;  // nested Run calls (a sequence starting another)
+  std::uint64_t steps_ = 0;
 };
 
 }  // namespace keldrim

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -52,6 +53,21 @@ class SdlBackendImpl final : public SdlBackend {
   void HandleWindowEvent(const SDL_WindowEvent& e);
   // Ctrl+Q (quit) and F11 (full screen); false for other keys.
   bool HandleWindowKey(const SDL_Keysym& key);
+  // Sleeps `seconds`, or until input arrives where the video driver can wait on it.
+  void WaitFor(double seconds);
+
+  // Frames in a row that changed nothing before the loop sleeps past its 60 Hz period.
+  static constexpr int kQuietFramesBeforeSleep = 30;
+  // The least frame rate while the panel changes without input.
+  static constexpr double kActiveHz = 30;
+  bool waitOnEvents_ = false;
+  // Presents the output; with `rects`, only those where the renderer draws into the
+  // window's surface (emptied of what lies off the output).
+  void Present(std::vector<SDL_Rect>* rects);
+  bool partialPresent_ = false;  // the renderer draws into the window's surface
+  std::vector<SDL_Rect> presentRects_;
+  bool sawEvents_ = false;   // PollInput had events since the loop last looked
+  std::uint64_t steps_ = 0;  // the runtime's sequence steps when the loop last looked
 
   bool videoUp_ = false, ttfUp_ = false;
   SDL_Window* window_ = nullptr;
@@ -85,7 +101,7 @@ bool IsHeadless(const char* driver) {
 
 // A window larger than the display's usable area is shrunk to fit, keeping its shape.
 // Headless drivers have no real display: their window is the size asked for.
-void FitToDisplay(int& w, int& h) {
+[[maybe_unused]] void FitToDisplay(int& w, int& h) {
   if (IsHeadless(SDL_GetCurrentVideoDriver())) return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
@@ -144,15 +160,25 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
   if (!fonts_) return fail(fontError);
   int w = options.width > 0 ? options.width : 450;
   int h = options.height > 0 ? options.height : 800;
+#ifdef __EMSCRIPTEN__
+  // The page sizes the window in device pixels and the canvas to match (platform/web):
+  // SDL's own high-density path there draws its framebuffer at the CSS size.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
   FitToDisplay(w, h);
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                       h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                             SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (!window_) return fail(SdlError("cannot open the window"));
   SDL_SetWindowMinimumSize(window_, 90, 160);
   fullScreen_ = std::make_unique<FullScreen>(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return fail(SdlError("cannot create the software renderer"));
+  SDL_RendererInfo info{};
+  partialPresent_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+                    !IsHeadless(SDL_GetCurrentVideoDriver());
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
   painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
   ads_ = std::make_unique<AdOverlay>(renderer_, *fonts_, *texts_);
@@ -209,6 +235,7 @@ void SdlBackendImpl::HandleWindowEvent(const SDL_WindowEvent& e) {
 bool SdlBackendImpl::PollInput(Runtime& runtime) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    sawEvents_ = true;
     if (e.type == SDL_KEYDOWN && HandleWindowKey(e.key.keysym)) continue;
     if (ads_->Handle(e, window_, adView_, runtime)) continue;
     if (input_.Handle(e, window_, view_, runtime)) continue;
@@ -290,14 +317,35 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   }
   ads_->Draw(adView_);
   // The ads come over the tinted scene: at night they are tinted too.
-  if (night_) night_->Apply(ads_->DrawnRects());
-  SDL_RenderPresent(renderer_);
+  const std::vector<SDL_Rect> adRects = ads_->DrawnRects();
+  if (night_) night_->Apply(adRects);
+  if (runtime.CurrentScene()) {
+    presentRects_ = painter_->Replaced();
+    presentRects_.insert(presentRects_.end(), adRects.begin(), adRects.end());
+    Present(&presentRects_);
+  } else {
+    Present(nullptr);
+  }
   if (!presented_) {
     presented_ = true;
     ReportFirstPresent();
     if (auto hook = std::exchange(afterFirstPresent_, {})) hook();
   }
   return true;
+}
+
+void SdlBackendImpl::Present(std::vector<SDL_Rect>* rects) {
+  // The software renderer draws into the window's own surface: only what was drawn need
+  // go to the display, so a lamp's blink sends the lamp, not the whole window.
+  if (rects && partialPresent_) {
+    const SDL_Rect output{0, 0, view_.OutputWidth(), view_.OutputHeight()};
+    std::erase_if(*rects, [&output](SDL_Rect& r) { return !SDL_IntersectRect(&r, &output, &r); });
+    if (rects->empty()) return;
+    if (SDL_RenderFlush(renderer_) == 0 &&
+        SDL_UpdateWindowSurfaceRects(window_, rects->data(), static_cast<int>(rects->size())) == 0)
+      return;
+  }
+  SDL_RenderPresent(renderer_);  // the whole output, as after a resize
 }
 
 bool SdlBackendImpl::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
@@ -351,32 +399,77 @@ Vec2 SdlBackendImpl::WindowToCanvas(int x, int y) const {
   return view_.WindowToCanvas({static_cast<float>(x), static_cast<float>(y)});
 }
 
+// Real seconds to the next whole second of the wall clock: the clock's and the battery
+// gauge's period, so an idle panel still turns its minute on time.
+double ToNextWallSecond() {
+  using namespace std::chrono;
+  const auto now = system_clock::now().time_since_epoch();
+  const auto into = now - duration_cast<seconds>(now);
+  return duration<double>(seconds(1) - into).count() + 0.002;
+}
+
+void SdlBackendImpl::WaitFor(double seconds) {
+  if (!(seconds > 0)) return;
+  const auto ms = static_cast<Uint32>(std::min(std::ceil(seconds * 1000), 60000.0));
+  if (ms == 0) return;
+  // Under a display, input ends the wait at once and nothing is asked of the server until
+  // then; the headless drivers have no events to wait on (SDL would poll them every ms).
+  if (waitOnEvents_)
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+  else
+    SDL_Delay(ms);
+}
+
 int SdlBackendImpl::Run(Runtime& runtime, double quitAfterSeconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 period = SDL_GetPerformanceFrequency() / 60;
   const Uint64 start = SDL_GetPerformanceCounter();
+  waitOnEvents_ = !IsHeadless(SDL_GetCurrentVideoDriver());
   Uint64 last = start;
   Uint64 deadline = start;
   bool first = true;
+  int quietFrames = 0;
+  int framesSinceInput = 0;
   while (PollInput(runtime)) {
     Uint64 now = SDL_GetPerformanceCounter();
-    runtime.Frame(first ? 0.0 : (now - last) / freq);
+    double delta = first ? 0.0 : (now - last) / freq;
+#ifdef __EMSCRIPTEN__
+    // A browser gives a hidden tab no frames, or one a second: the receiver's time goes on
+    // from where it stopped instead of catching up in one step.
+    delta = std::min(delta, 0.25);
+#endif
+    runtime.Frame(delta);
     first = false;
     last = now;
     if (eachFrame_) eachFrame_(runtime);
-    DrawIfNeeded(runtime, false);
+    const bool drew = DrawIfNeeded(runtime, false);
+    const std::uint64_t steps = runtime.Sequences().Steps();
+    const bool stepped = std::exchange(steps_, steps) != steps;
+    const bool input = std::exchange(sawEvents_, false);
+    quietFrames = drew || stepped || input ? 0 : quietFrames + 1;
+    framesSinceInput = input ? 0 : framesSinceInput + 1;
     if (!runtime.IsPlaying()) break;
-    if (quitAfterSeconds > 0 && (SDL_GetPerformanceCounter() - start) / freq >= quitAfterSeconds)
-      break;
-    // Our own 60 Hz pacing: sleep to the next deadline; after a stall, start afresh
-    // rather than rushing frames to catch up.
+    const double elapsed = (SDL_GetPerformanceCounter() - start) / freq;
+    if (quitAfterSeconds > 0 && elapsed >= quitAfterSeconds) break;
+    // Our own 60 Hz pacing: the next deadline; after a stall, start afresh rather than
+    // rushing frames to catch up.
     deadline += period;
     now = SDL_GetPerformanceCounter();
     if (now > deadline + period) deadline = now;
-    if (deadline > now) {
-      Uint32 ms = static_cast<Uint32>((deadline - now) * 1000 / SDL_GetPerformanceFrequency());
-      if (ms > 0) SDL_Delay(ms);
+    double wait = deadline > now ? (deadline - now) / freq : 0;
+    // Once a while of frames has changed nothing, the panel sleeps until its next timed
+    // work, input, or the wall clock's next second. While it changes without input (the
+    // receiver's lamps), frames come when a wait ends and at least at kActiveHz for the
+    // steps that follow changes up frame by frame; after input, at the full rate.
+    const double sinceFrame = (now - last) / freq;
+    if (framesSinceInput >= kQuietFramesBeforeSleep) {
+      double until = quietFrames >= kQuietFramesBeforeSleep ? ToNextWallSecond()
+                                                            : 1.0 / kActiveHz - sinceFrame;
+      until = std::min(until, runtime.NextDueIn() - sinceFrame);
+      if (quitAfterSeconds > 0) until = std::min(until, quitAfterSeconds - elapsed);
+      wait = std::max(wait, until);
     }
+    WaitFor(wait);
   }
   // Whatever ended the loop, the app no longer plays and the scene keeps what it must.
   runtime.EndRun();

@@ -55,9 +55,11 @@ class SdlBackend {
   // The window's size in screen points, the windowed one while full screen; false while
   // it is maximised.
   virtual bool WindowSize(int& width, int& height) const = 0;
-  // Frames 60 times a second until the window closes (or SDL quits, Ctrl+Q, SIGINT or
-  // SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); sleeps between
-  // frames, draws only on change. Ends with runtime.EndRun() in every case.
+  // Frames at most 60 times a second until the window closes (or SDL quits, Ctrl+Q,
+  // SIGINT or SIGTERM), runtime.Quit(), or `quitAfter` real seconds (0: no limit); draws
+  // only on change. Once frames have changed nothing for half a second, sleeps until the
+  // runtime's next due time (Runtime::NextDueIn), input, or the wall clock's next second.
+  // Ends with runtime.EndRun() in every case.
   virtual int Run(Runtime& runtime, double quitAfterSeconds) = 0;
 };
 

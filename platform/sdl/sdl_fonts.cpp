@@ -325,17 +325,11 @@ void FontLibrary::Prepare(const Run& run) {
 
 int FontLibrary::Measure(FontFace face, int pixelSize, std::string_view text) {
   if (text.empty()) return 0;
-  // Wrapping measures every word of every label drawn, and the same words come back
-  // (dates, times, legends), so widths are remembered.
-  measureKey_.assign(std::to_string(pixelSize));
-  measureKey_.push_back(static_cast<char>('a' + static_cast<int>(face)));
-  measureKey_.append(text);
-  if (auto it = widths_.find(measureKey_); it != widths_.end()) return it->second;
+  if (auto known = widths_.Find(static_cast<int>(face), pixelSize, text)) return *known;
   if (!Runs(face, pixelSize, DrawableText(face, text), runs_)) return 0;
   int total = 0;
   for (const Run& run : runs_) total += RunWidth(run);
-  if (widths_.size() >= kMaxWidths) widths_.clear();
-  widths_.emplace(measureKey_, total);
+  widths_.Put(static_cast<int>(face), pixelSize, text, total);
   return total;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/elements/label.h"
 #include "platform/sdl/font_fallback.h"
+#include "platform/sdl/width_cache.h"
 
 typedef struct _TTF_Font TTF_Font;
 struct SDL_Surface;
@@ -103,9 +104,7 @@ class FontLibrary {
   std::unique_ptr<OpenFont> emoji_;
   bool emojiLooked_ = false;
   std::vector<Run> runs_;
-  static constexpr std::size_t kMaxWidths = 1u << 16;
-  std::unordered_map<std::string, int> widths_;  // by text, face and size
-  std::string measureKey_;
+  WidthCache widths_;
 };
 
 // The text handed to the renderer: DSEG's space is narrow and its '!' is the blank cell

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 #include "platform/elements/label.h"
@@ -13,6 +15,34 @@ namespace {
 
 std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+// Below this pixel size a stroke thinner than a pixel (a segment '1', a slash, a colon's
+// dots) keeps its ink but spreads it so thin that it no longer shows against the panel.
+constexpr int kThinStrokePixels = 16;
+
+// Raises the faint coverage of small text (the square root of the alpha, a gamma of 1/2):
+// solid pixels stay as they were, a stroke at a tenth of a pixel shows at a third. Widths
+// are untouched, so what is drawn stays as wide as what was measured.
+void BoostThinStrokes(SDL_Surface* s) {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int a = 0; a < 256; ++a)
+      t[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(std::lround(std::sqrt(a * 255.0)));
+    return t;
+  }();
+  if (s->format->BytesPerPixel != 4 || !s->format->Amask || SDL_LockSurface(s) != 0) return;
+  const int shift = s->format->Ashift;
+  const std::uint32_t mask = s->format->Amask;
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const std::uint32_t a = (row[x] & mask) >> shift;
+      row[x] = (row[x] & ~mask) | (std::uint32_t{table[a]} << shift);
+    }
+  }
+  SDL_UnlockSurface(s);
 }
 
 }  // namespace
@@ -68,6 +98,7 @@ TextTexture TextCache::Get(std::string_view text, FontFace face, int pixelSize, 
   if (!text.empty()) {
     SDL_Color opaque{c.r, c.g, c.b, 255};
     if (SDL_Surface* s = fonts_.Render(face, pixelSize, text, opaque)) {
+      if (pixelSize < kThinStrokePixels) BoostThinStrokes(s);
       tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
       tex.w = s->w;
       tex.h = s->h;

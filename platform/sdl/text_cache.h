@@ -3,7 +3,8 @@
 // least-recently-used cache, so an unchanged label costs a texture copy per frame. The
 // bound is half of what a screen can show: the texts in view cover far less than the
 // screen, so they all fit, and a long session cannot grow it. A colour's alpha
-// is applied when drawn, so a fading label keeps one texture.
+// is applied when drawn, so a fading label keeps one texture. Text of fewer than 16 pixels
+// has its faint coverage raised, so strokes thinner than a pixel still show.
 #include <cstddef>
 #include <cstdint>
 #include <list>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/services/log.h"
@@ -290,6 +291,13 @@ class SqliteArchive final : public SessionArchive {
   }
   SqliteArchive(const SqliteArchive&) = delete;
   SqliteArchive& operator=(const SqliteArchive&) = delete;
+
+  // Whether the last failure was another connection holding the file for a moment.
+  bool Busy() const {
+    if (db_ == nullptr) return false;
+    const int code = sqlite3_errcode(db_) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  }
 
   // Empty on success, else what failed.
   std::string Init(std::chrono::milliseconds busyTimeout) {
@@ -709,6 +717,17 @@ std::unique_ptr<SessionArchive> OpenSqliteArchive(const fs::path& file,
   } else if (!file.empty()) {
     auto archive = std::make_unique<SqliteArchive>(file, options.writer);
     why = archive->Init(options.busyTimeout);
+    // Another connection setting the file up at the same moment (switching it to its log,
+    // making the tables) can refuse at once rather than through the busy wait: try again
+    // for a while before giving up on writing.
+    const auto giveUp =
+        std::chrono::steady_clock::now() +
+        std::max<std::chrono::milliseconds>(options.busyTimeout, std::chrono::seconds(5));
+    while (!why.empty() && archive->Busy() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      archive = std::make_unique<SqliteArchive>(file, options.writer);
+      why = archive->Init(options.busyTimeout);
+    }
     if (why.empty()) return archive;
     // A whole file that cannot be written to (no room for SQLite's side files, say) is
     // still shown as it is.

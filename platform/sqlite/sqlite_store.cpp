@@ -378,14 +378,18 @@ std::string FileUri(const fs::path& file) {
   return uri;
 }
 
-sqlite3* TryReading(const std::string& name, int flags, std::string& error) {
+sqlite3* TryReading(const std::string& name, int flags, std::string& error,
+                    int* failure = nullptr) {
   sqlite3* db = nullptr;
   int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  // Another connection writing the file makes a reader wait a little, not fail.
+  if (code == SQLITE_OK) sqlite3_busy_timeout(db, 2000);
   // The file is read only now: a database that cannot be read fails here.
   if (code == SQLITE_OK)
     code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) return db;
   error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (failure) *failure = db != nullptr ? sqlite3_errcode(db) : code;
   sqlite3_close_v2(db);
   return nullptr;
 }
@@ -408,7 +412,11 @@ sqlite3* OpenSqliteForReading(const fs::path& file, std::string& error) {
     error = "no such file";
     return nullptr;
   }
-  if (sqlite3* db = TryReading(file.string(), SQLITE_OPEN_READONLY, error)) return db;
+  int failure = SQLITE_OK;
+  if (sqlite3* db = TryReading(file.string(), SQLITE_OPEN_READONLY, error, &failure)) return db;
+  // A file busy with another writer is not read as if it never changed: that reading
+  // would never see the writer's later commits.
+  if (failure == SQLITE_BUSY || failure == SQLITE_LOCKED) return nullptr;
   // SQLite could not make the index of its log beside the file (a full disk, a folder that
   // cannot be written). Without a log there is nothing but the file to read.
   std::uintmax_t log = fs::file_size(file.string() + "-wal", code);

@@ -743,13 +743,19 @@ TEST(Recording, AfterASigkillTheFileAndTheMarkersStillRead) {
     for (int i = 0; i < 60 * 120 && words < 2; ++i) words += run.Step() ? 1 : 0;
     const std::uint64_t captured = run.microphone.ring ? run.microphone.ring->Written() : 0;
     std::uint64_t report[2] = {captured, static_cast<std::uint64_t>(words)};
-    // Then the capture goes on in real time until the end.
-    const auto since = std::chrono::steady_clock::now();
+    // Then the capture goes on in real time until the end. The parent is told once the
+    // file's header (brought up to date once a second) holds what the words saw captured,
+    // however long a busy machine makes that take.
+    SndfileRecordings files(dir.Path());
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
     bool told = false;
     for (;;) {
       run.Step();
       std::this_thread::sleep_for(16ms);
-      if (!told && std::chrono::steady_clock::now() - since > 1500ms) {
+      if (told) continue;
+      const std::vector<std::string> names = files.List();
+      std::optional<Recording> r = names.size() == 1 ? files.Read(names[0]) : std::nullopt;
+      if ((r && r->frames >= captured) || std::chrono::steady_clock::now() > giveUp) {
         told = write(ready[1], report, sizeof report) == sizeof report;
       }
     }

@@ -110,6 +110,55 @@ TEST(SchedulerTest, WaitsEndInTheFirstLaterFrameWhoseTimeHasPassed) {
   }
 }
 
+// A loop that sleeps: one frame after NextDueIn() real seconds is the frame the wait ends
+// in, and a frame a little earlier is not; waits that end in the next frame say 0.
+TEST(SchedulerTest, NextDueInIsTheRealTimeToTheFrameAWaitEndsIn) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const WaitCase cases[] = {
+      {"one second", WaitKind::ScaledSeconds, 1, 1, 1},
+      {"stretched by scale 0.5", WaitKind::ScaledSeconds, 1, 0.5f, 1},
+      {"shortened by scale 4", WaitKind::ScaledSeconds, 3, 4, 1},
+      {"real time ignores the scale", WaitKind::RealSeconds, 2, 3, 1},
+      {"never at time scale 0", WaitKind::ScaledSeconds, 1, 0, kNever},
+      {"a frame wait is due at once", WaitKind::Frame, 0, 1, 0},
+      {"0 s is due at once", WaitKind::ScaledSeconds, 0, 1, 0},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.Load();
+    rig.runtime.SetTimeScale(c.timeScale);
+    rig.driver.Step(7);
+    EXPECT_EQ(rig.runtime.NextDueIn(), inf);  // nothing waits
+    std::uint64_t resumed = kNever;
+    rig.host->StartSequence(WaitOnce(&rig.runtime, c.kind, c.seconds, nullptr, &resumed));
+    const double due = rig.runtime.NextDueIn();
+    if (c.framesLater == kNever) {
+      EXPECT_EQ(due, inf);
+      continue;
+    }
+    if (c.framesLater == 0) {
+      EXPECT_EQ(due, 0);
+      rig.runtime.Frame(1.0 / 60);
+      EXPECT_NE(resumed, kNever);
+      continue;
+    }
+    const double expected = c.kind == WaitKind::RealSeconds ? c.seconds : c.seconds / c.timeScale;
+    EXPECT_NEAR(due, expected, 1e-9);
+    rig.runtime.Frame(due * 0.99);
+    EXPECT_EQ(resumed, kNever);
+    rig.runtime.Frame(due * 0.01 + 1e-6);
+    EXPECT_EQ(resumed, rig.Frame());
+    EXPECT_EQ(rig.runtime.NextDueIn(), inf);
+  }
+  // Input waiting for its frame is due at once.
+  Rig rig;
+  rig.Load();
+  rig.driver.Step();
+  rig.runtime.PostKey(Element::Key::Enter);
+  EXPECT_EQ(rig.runtime.NextDueIn(), 0);
+}
+
 TEST(SchedulerTest, WaitStartedInsideAFrameCountsFromThatFrame) {
   // Started from a frame step: one second later is the 60th frame after it.
   Rig rig;

@@ -1,0 +1,344 @@
+#!/usr/bin/env node
+// Browser tests of the web build, in Debian's chromium driven by playwright-core:
+//   node tests/web/web_test.js SITE_DIR OUT_DIR
+// SITE_DIR is build/web/; OUT_DIR gets the screenshots and the browser profiles. Each
+// group of checks is one browser launch; the closing line reads "web: N passed, M failed".
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const site = path.resolve(process.argv[2] || 'build/web');
+const out = path.resolve(process.argv[3] || 'build/web-test');
+fs.mkdirSync(out, { recursive: true });
+
+// The phone: a 393x851 CSS-pixel portrait screen at a pixel ratio of 2.75, touch.
+const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, isMobile: true,
+  hasTouch: true };
+// Where the panel's keys are, as fractions of the canvas (portrait layout).
+const KEY = {
+  sessionClose: [0.866, 0.327], power: [0.5, 0.797], mic: [0.595, 0.126], more: [0.782, 0.843],
+  archive: [0.721, 0.599], exportCsv: [0.215, 0.635], sessionField: [0.5, 0.384],
+  sessionSet: [0.769, 0.439],
+};
+const STEP_MS = 60000;
+
+function chromiumPath() {
+  if (process.env.KELDRIM_CHROMIUM) return process.env.KELDRIM_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH (set KELDRIM_CHROMIUM)');
+}
+
+// A static server for the site, with the types the page needs.
+function serve() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
+    '.png': 'image/png', '.svg': 'image/svg+xml' };
+  const server = http.createServer((req, res) => {
+    let file = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (file.endsWith('/')) file += 'index.html';
+    const full = path.join(site, path.normalize(file));
+    if (!full.startsWith(site) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache' });
+    fs.createReadStream(full).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail) {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
+}
+
+// One browser launch on profile `profile`, handed to `body`; a throw fails the group.
+async function group(name, profile, options, body) {
+  console.log(`== ${name}`);
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required', ...(options.args || [])];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(path.join(out, profile), {
+      executablePath: chromiumPath(), headless: true, args, acceptDownloads: true,
+      permissions: options.permissions || [], ...PHONE });
+    await body(context);
+  } catch (e) {
+    check(`${name}: ran to the end`, false, e.stack || String(e));
+  } finally {
+    if (context) await context.close().catch(() => {});
+  }
+}
+
+// The page with its console kept: lines(), errors() and waitLine(re).
+async function open(context, url) {
+  const page = context.pages()[0] || await context.newPage();
+  const lines = [];
+  const errors = [];
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.lines = lines;
+  page.errors = errors;
+  page.waitLine = async (re, timeout = STEP_MS) => {
+    const start = Date.now();
+    for (;;) {
+      const hit = lines.find((l) => re.test(l));
+      if (hit) return hit;
+      if (Date.now() - start > timeout) throw new Error(`no console line ${re} in ${timeout} ms`);
+      await page.waitForTimeout(50);
+    }
+  };
+  // The panel is up once the main scene shows (the page hears of it) and has drawn.
+  page.panel = async () => {
+    await page.waitForFunction(() => window.keldrimScene && window.keldrimScene !== 'Loading',
+      null, { timeout: STEP_MS });
+    await page.waitForTimeout(500);
+  };
+  // The mean brightness of a part of the canvas, given as fractions [x0, y0, x1, y1].
+  page.brightness = (box) => page.evaluate(([x0, y0, x1, y1]) => {
+    const c = document.getElementById('canvas');
+    const x = Math.floor(c.width * x0), y = Math.floor(c.height * y0);
+    const d = c.getContext('2d').getImageData(x, y, Math.floor(c.width * x1) - x,
+      Math.floor(c.height * y1) - y).data;
+    let sum = 0;
+    for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+    return sum / (d.length / 4) / 3;
+  }, box);
+  page.drawn = () => page.waitForFunction(() => window.keldrimFirstFrameMs !== undefined, null,
+    { timeout: STEP_MS });
+  page.tap = async ([fx, fy]) => {
+    const r = await page.evaluate(() => {
+      const b = document.getElementById('canvas').getBoundingClientRect();
+      return [b.x, b.y, b.width, b.height];
+    });
+    await page.touchscreen.tap(r[0] + r[2] * fx, r[1] + r[3] * fy);
+    await page.waitForTimeout(400);
+  };
+  // The canvas pixel at a fraction of its size, as [r, g, b].
+  page.pixel = ([fx, fy]) => page.evaluate(([x, y]) => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(Math.floor(c.width * x), Math.floor(c.height * y),
+      1, 1).data;
+    return [d[0], d[1], d[2]];
+  }, [fx, fy]);
+  await page.goto(url);
+  return page;
+}
+
+// The history store's bytes as the page's file system has them (IndexedDB after a reload).
+function storeBytes(page) {
+  return page.evaluate(() => {
+    const dir = '/data/share/keldrim-itc';
+    try {
+      let text = '';
+      for (const name of FS.readdir(dir)) {
+        if (name.startsWith('.')) continue;
+        const stat = FS.stat(dir + '/' + name);
+        if (FS.isFile(stat.mode)) text += new TextDecoder('latin1').decode(FS.readFile(dir + '/' + name));
+      }
+      return text;
+    } catch (e) {
+      return '';
+    }
+  });
+}
+
+const KNOWN = new Set(['ON', 'OFF', '...', 'Getting Words', 'Lets Get Words...', 'Started True',
+  'Started OFF', 'was True off', 'Turning on', 'Turning Off...']);
+
+async function main() {
+  const server = await serve();
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  let word = null;
+  fs.rmSync(path.join(out, 'profile-phone'), { recursive: true, force: true });
+
+  await group('phone: load, fit, power, a word, history over a reload', 'profile-phone', {},
+    async (context) => {
+      const page = await open(context, base + '?seed=7&time-scale=20&verbose=1');
+      await page.drawn();
+      await page.panel();
+      const first = await page.evaluate(() => window.keldrimFirstFrameMs);
+      console.log(`first frame ${first} ms after the page opened`);
+      await page.screenshot({ path: path.join(out, 'phone-start.png') });
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const r = c.getBoundingClientRect();
+        return { w: c.width, h: c.height, cw: r.width, ch: r.height, ratio: devicePixelRatio,
+          vw: innerWidth, scroll: document.documentElement.scrollHeight };
+      });
+      check('canvas backing size is its CSS size times the pixel ratio',
+        Math.abs(size.w - size.cw * size.ratio) <= 1 && Math.abs(size.h - size.ch * size.ratio) <= 1,
+        JSON.stringify(size));
+      check('the canvas fills the page width and the page does not scroll',
+        Math.abs(size.cw - size.vw) <= 1 && size.scroll <= 851, JSON.stringify(size));
+      // The panel's face at both sides of its middle row, not the background.
+      const left = await page.pixel([0.05, 0.6]);
+      const right = await page.pixel([0.95, 0.6]);
+      const lit = (p) => p[0] + p[1] + p[2] > 60;
+      check('the panel fills the width', lit(left) && lit(right), `${left} / ${right}`);
+      // The dialog is a dark card over the grey shutters of the word display.
+      const DIALOG = [0.1, 0.32, 0.9, 0.46];
+      const before = await page.brightness(DIALOG);
+      await page.tap(KEY.sessionClose);
+      await page.waitForTimeout(600);
+      const after = await page.brightness(DIALOG);
+      check('a tap closes the session dialog', after > before + 20,
+        `mean brightness ${before.toFixed(0)} -> ${after.toFixed(0)}`);
+      await page.tap(KEY.power);
+      const on = await page.waitLine(/^Turning on$/).catch(() => null);
+      check('a tap on POWER logs "Turning on"', on !== null);
+      await page.waitLine(/^Lets Get Words\.\.\.$/);
+      const start = page.lines.length;
+      for (let i = 0; i < 600 && !word; i++) {
+        word = page.lines.slice(start).find((l) => /^[A-Za-z0-9%._~-]+$/.test(l) && !KNOWN.has(l));
+        if (!word) await page.waitForTimeout(100);
+      }
+      await page.screenshot({ path: path.join(out, 'phone-word.png') });
+      check('with time-scale a word is shown and logged', !!word, word || 'none');
+      await page.tap(KEY.power);
+      await page.waitLine(/^OFF$/);
+      await page.waitForTimeout(1000);  // the write to IndexedDB after the commit
+      const decoded = word ? decodeURIComponent(word) : '\u0000';
+      await page.reload();
+      await page.drawn();
+      const reloaded = await page.evaluate(() => Module.keldrim.storageState());
+      check('after power-off and a reload the history is still there, and saved again',
+        (await storeBytes(page)).includes(decoded) && reloaded === 0,
+        `${decoded}, storage state ${reloaded}`);
+      check('no page error', page.errors.length === 0, page.errors.join('; '));
+    });
+
+  await group('phone: browser restart on the same profile, export, a second tab, offline', 'profile-phone', {},
+    async (context) => {
+      const page = await open(context, base);
+      await page.drawn();
+      const decoded = word ? decodeURIComponent(word) : '\u0000';
+      check('after a browser restart the history is still there',
+        (await storeBytes(page)).includes(decoded), decoded);
+      await page.panel();
+      await page.tap(KEY.sessionClose);
+      await page.tap(KEY.more);
+      await page.tap(KEY.archive);
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: path.join(out, 'phone-archive.png') });
+      const download = page.waitForEvent('download', { timeout: 20000 });
+      download.catch(() => {});
+      await page.tap(KEY.exportCsv);
+      const file = await download.then((d) => d.path().then((p) => ({ name: d.suggestedFilename(), p })));
+      const text = fs.readFileSync(file.p, 'utf8');
+      check('an export download has the expected contents',
+        /^keldrim-itc-.*\.csv$/.test(file.name) && text.includes(decoded) && text.split('\n').length > 2,
+        `${file.name}: ${text.split('\n')[0]}`);
+      // A second tab of the app: it reads the history, writes none, and says so.
+      const second = await context.newPage();
+      const secondLines = [];
+      second.on('console', (m) => secondLines.push(m.text()));
+      await second.goto(base);
+      await second.waitForFunction(() => window.keldrimFirstFrameMs !== undefined, null,
+        { timeout: STEP_MS });
+      const state = await second.evaluate(() => Module.keldrim.storageState());
+      check('a second tab does not write the store', state === 2 &&
+        secondLines.some((l) => /open in another one/.test(l)), `state ${state}`);
+      await second.close();
+      await context.setOffline(true);
+      await page.reload();
+      await page.drawn();
+      const worker = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+      check('offline reload through the service worker', worker, 'drawn, worker in control');
+      check('no page error', page.errors.length === 0, page.errors.join('; '));
+    });
+
+  fs.rmSync(path.join(out, 'profile-mic'), { recursive: true, force: true });
+  await group('session name typed; microphone granted (fake device)', 'profile-mic', {
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
+    permissions: ['microphone'] }, async (context) => {
+    const page = await open(context, base + '?verbose=1');
+    await page.drawn();
+    await page.panel();
+    // The session name typed: keys of a hardware keyboard, then what a phone's keyboard
+    // sends (key "Unidentified", the text in an input event).
+    await page.tap(KEY.sessionField);
+    const focused = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.type('Attic');
+    await page.evaluate(() => {
+      const k = document.getElementById('keys');
+      k.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified' }));
+      k.value = ' 7';
+      k.dispatchEvent(new InputEvent('input', { data: '7', inputType: 'insertText' }));
+    });
+    await page.waitForTimeout(300);
+    await page.tap(KEY.sessionSet);
+    await page.waitForTimeout(300);
+    const after = await page.evaluate(() => document.activeElement.id);
+    await page.screenshot({ path: path.join(out, 'phone-session-named.png') });
+    check('the keyboard opens for the session field and closes after SET',
+      focused === 'keys' && after !== 'keys', `${focused} -> ${after || 'none'}`);
+    await page.tap(KEY.mic);
+    await page.waitLine(/^MIC ON$/);
+    await page.waitForTimeout(1500);
+    const state = await page.evaluate(() => Module.keldrim.microphone());
+    await page.screenshot({ path: path.join(out, 'phone-mic.png') });
+    check('microphone granted: the capture runs', state === 'granted' &&
+      !page.lines.some((l) => /microphone: .*(refused|did not start|stopped recording)/.test(l)),
+      state);
+    check('no page error', page.errors.length === 0, page.errors.join('; '));
+  });
+
+  fs.rmSync(path.join(out, 'profile-nomic'), { recursive: true, force: true });
+  await group('microphone refused; a malformed query', 'profile-nomic', { args: ['--use-fake-device-for-media-stream'] },
+    async (context) => {
+      // A malformed option and one that means nothing in a browser: notices, defaults.
+      const page = await open(context, base + '?seed=many&window=9x9');
+      await page.drawn();
+      await page.panel();
+      check('a malformed query option gives a notice and the defaults',
+        page.lines.some((l) => /page's options were not understood/.test(l)) &&
+        page.lines.some((l) => /'window' means nothing in a browser/.test(l)));
+      await page.tap(KEY.sessionClose);
+      await page.tap(KEY.mic);
+      const notice = await page.waitLine(/microphone: the browser refused/, 20000).catch(() => null);
+      await page.screenshot({ path: path.join(out, 'phone-mic-refused.png') });
+      check('microphone refused: a notice', notice !== null);
+      check('no page error', page.errors.length === 0, page.errors.join('; '));
+    });
+
+  fs.rmSync(path.join(out, 'profile-nostore'), { recursive: true, force: true });
+  await group('storage refused', 'profile-nostore', {}, async (context) => {
+    // A browser without IndexedDB (as some private modes): the app runs on, and says so.
+    await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+    const page = await open(context, base + '?time-scale=20');
+    await page.drawn();
+    await page.panel();
+    await page.waitForTimeout(500);
+    const banner = await page.pixel([0.5, 0.883]);
+    await page.screenshot({ path: path.join(out, 'phone-no-storage.png') });
+    check('storage refused: "History is not saved" on the panel',
+      page.lines.some((l) => /history is not saved/.test(l)) && banner[0] > 2 * banner[1] + 20,
+      `banner pixel ${banner}`);
+    check('no page error', page.errors.length === 0, page.errors.join('; '));
+  });
+
+  server.close();
+  console.log(`web: ${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log(e.stack || String(e));
+  console.log(`web: ${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+});
