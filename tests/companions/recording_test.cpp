@@ -631,15 +631,17 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
   run.Step();
   EXPECT_FALSE(wave.Highs().empty());
 
-  // Back in the detail, a press on the second word's line plays the recording from it.
+  // Back in the detail, a press on the first word's line plays the recording from it (the
+  // second may lie at the recording's very end, with nothing after it to play).
   press("recordingClose");
   auto& lines = static_cast<Label&>(Named(run.scene(), "archiveDetailText"));
   EXPECT_EQ(std::string(lines.Line(0)), "Blind review: no marks yet");
+  EXPECT_NE(std::string(lines.Line(2)).find(recorded[0]), std::string::npos) << lines.Text();
   EXPECT_NE(std::string(lines.Line(3)).find(recorded[1]), std::string::npos) << lines.Text();
   Vec2 corners[4];
   lines.WorldCorners(corners);
   const float row = lines.FontSize() * lines.LineSpacing();
-  const Vec2 onWord{corners[0].x + 60, corners[2].y - row * 3.5f};
+  const Vec2 onWord{corners[0].x + 60, corners[2].y - row * 2.5f};
   run.runtime.PostPointer(Runtime::PointerAction::Move, onWord);
   run.runtime.PostPointer(Runtime::PointerAction::Down, onWord);
   run.runtime.PostPointer(Runtime::PointerAction::Up, onWord);
@@ -647,7 +649,7 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
   auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
   ASSERT_TRUE(Named(run.scene(), "recordingView").IsShown());
   ASSERT_TRUE(player.clip && player.clip->stream);
-  EXPECT_EQ(wave.Selected(), 1);
+  EXPECT_EQ(wave.Selected(), 0);
 
   // Two reviewers mark both words blind; the detail then gives their agreement.
   auto& name = static_cast<TextInput&>(Named(run.scene(), "recordingReviewer"));
