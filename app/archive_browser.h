@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/archive_export.h"
+#include "app/session_package.h"
 #include "platform/elements/button.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
@@ -33,6 +34,7 @@ class ArchiveBrowser : public Component {
   Label* detailText = nullptr;
   Label* status = nullptr;
   Button* recordingKey = nullptr;
+  Button* packageKey = nullptr;  // the open on-period as a session package
   std::vector<Button*> exportKeys;
   Element* progress = nullptr;  // the bar's track, with the bar inside
   FillImage* progressBar = nullptr;
@@ -55,6 +57,9 @@ class ArchiveBrowser : public Component {
   // Opens the recording at the open on-period's word `word` (in order) and plays from it.
   void PlayWord(std::size_t word);
   void Export(ExportFormat format);
+  // The open on-period as a session package into the documents folder, on a thread of its
+  // own, with the export's progress bar and CANCEL.
+  void Package();
   void CancelExport();
   bool Exporting() const;
   // Waits until an export on its thread has ended (its result shows at the next frame).
@@ -67,6 +72,7 @@ class ArchiveBrowser : public Component {
 
  private:
   ExportJob* Job() const;
+  void TickPackage();
   void ShowExporting(bool on);
 
   int page_ = 0;
@@ -79,6 +85,7 @@ class ArchiveBrowser : public Component {
 
   std::unique_ptr<ExportJob> steppedJob_;
   std::unique_ptr<BackgroundExport> background_;
+  std::unique_ptr<BackgroundPackage> packaging_;
   std::filesystem::path lastExport_;
   bool unseenResult_ = false;  // an export ended while the panel was closed
 };

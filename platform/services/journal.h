@@ -32,6 +32,8 @@ struct JournalRecord {
   std::uint64_t frame = 0;            // the runtime frame it was made in
   double realTime = 0;  // the runtime's real seconds then: records' offsets from each other
   std::string text;     // the history entry, byte for byte
+  // A power-on record only: the target words entered before it, one a line (empty: none).
+  std::string targets;
 
   bool operator==(const JournalRecord&) const = default;
 };

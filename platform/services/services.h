@@ -20,6 +20,8 @@
 namespace keldrim {
 
 class WatchedWebClient;  // platform/local/watched_web_client.h
+struct PackageTools;     // platform/services/package_files.h
+class ReviewMarks;       // platform/services/review_marks.h
 
 struct Services {
   WallClock* clock = nullptr;
@@ -37,8 +39,9 @@ struct Services {
   Microphone* microphone = nullptr;    // null: no capture device
   Preferences* preferences = nullptr;  // voice and night panel
   SessionArchive* archive = nullptr;
-  RecordingFiles* recordings = nullptr;  // null: nothing is recorded
-  ReviewMarks* reviewMarks = nullptr;    // the blind review's marks
+  RecordingFiles* recordings = nullptr;     // null: nothing is recorded
+  const PackageTools* packaging = nullptr;  // null: no session packages
+  ReviewMarks* reviewMarks = nullptr;       // none given: kept in memory for the run
 };
 
 }  // namespace keldrim
