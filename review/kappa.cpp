@@ -75,10 +75,11 @@ std::string AgreementText(const std::vector<ReviewEntry>& marks) {
            (reviewers.size() == 1 ? " reviewer" : " reviewers") +
            "; agreement needs two on the same words";
   }
+  // The figure first: a line too long for its field keeps it.
   char figure[64];
-  std::snprintf(figure, sizeof figure, "%.2f (alike %.0f%%)", g->kappa, g->observed * 100);
-  return "Agreement (Cohen's kappa) of " + g->first + " and " + g->second + " over " +
-         std::to_string(g->words) + (g->words == 1 ? " word: " : " words: ") + figure;
+  std::snprintf(figure, sizeof figure, "Kappa %.2f, %.0f%% alike: ", g->kappa, g->observed * 100);
+  return figure + g->first + " & " + g->second + ", " + std::to_string(g->words) +
+         (g->words == 1 ? " word" : " words");
 }
 
 }  // namespace keldrim

@@ -27,8 +27,8 @@ std::optional<double> CohensKappa(const std::vector<ReviewMark>& a,
 // common; nullopt when no two reviewers share a word.
 std::optional<Agreement> PeriodAgreement(const std::vector<ReviewEntry>& marks);
 
-// "Agreement (Cohen's kappa) of ann and bob over 12 words: 0.62 (seen 83%)", or the reason
-// there is none.
+// "Kappa 0.62, 83% alike: ann & bob, 12 words" (Cohen's kappa, the share of words marked
+// alike, the reviewers and the words both marked), or the reason there is none.
 std::string AgreementText(const std::vector<ReviewEntry>& marks);
 
 }  // namespace keldrim

@@ -675,8 +675,7 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
   press("recordingClose");
   press("archiveBack");
   press("archiveRow1");
-  EXPECT_EQ(std::string(lines.Line(0)),
-            "Agreement (Cohen's kappa) of ann and bob over 2 words: 0.00 (alike 50%)");
+  EXPECT_EQ(std::string(lines.Line(0)), "Kappa 0.00, 50% alike: ann & bob, 2 words");
 }
 
 // The SDL backend draws the wave's columns to their peaks and each marker's line where the

@@ -82,8 +82,7 @@ TEST(Kappa, PairsTheReviewersOfAPeriodByRecord) {
   EXPECT_DOUBLE_EQ(g->observed, 0.5);
   // ann: nothing, nothing; bob: voice, nothing: po .5, pe = 1*.5 = .5, kappa 0.
   EXPECT_NEAR(g->kappa, 0.0, 1e-12);
-  EXPECT_EQ(AgreementText(marks),
-            "Agreement (Cohen's kappa) of ann and bob over 2 words: 0.00 (alike 50%)");
+  EXPECT_EQ(AgreementText(marks), "Kappa 0.00, 50% alike: ann & bob, 2 words");
   EXPECT_EQ(AgreementText({}), "Blind review: no marks yet");
   EXPECT_EQ(AgreementText({e(1, "ann", M::Unclear)}),
             "Blind review: 1 reviewer; agreement needs two on the same words");
