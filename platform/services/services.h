@@ -8,6 +8,7 @@
 #include "platform/services/audio.h"
 #include "platform/services/battery.h"
 #include "platform/services/culture.h"
+#include "platform/services/link_status.h"
 #include "platform/services/microphone.h"
 #include "platform/services/preferences.h"
 #include "platform/services/random.h"
@@ -19,9 +20,8 @@
 
 namespace keldrim {
 
-class WatchedWebClient;  // platform/local/watched_web_client.h
-struct PackageTools;     // platform/services/package_files.h
-class ReviewMarks;       // platform/services/review_marks.h
+struct PackageTools;  // platform/services/package_files.h
+class ReviewMarks;    // platform/services/review_marks.h
 
 struct Services {
   WallClock* clock = nullptr;
@@ -30,7 +30,7 @@ struct Services {
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
   // How the requests through `web` ended, by host; null: not known.
-  const WatchedWebClient* webWatch = nullptr;
+  const LinkStatus* webWatch = nullptr;
   AudioOutput* audio = nullptr;     // null: silent
   AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
