@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/archive_export.h"
@@ -42,6 +43,7 @@ class ArchiveBrowser : public Component {
   // 0: an export runs on a thread of its own. Otherwise it runs on the frame loop, this
   // many records a frame (stepping on the virtual clock).
   std::int64_t exportRecordsPerFrame = 0;
+  bool pressMoved = false;  // the detail's lines were dragged since the press
 
   void Open();
   void Close();
@@ -49,6 +51,11 @@ class ArchiveBrowser : public Component {
   void Page(int delta);
   void OpenRow(int row);
   void OpenRecording();
+  // A press on the open on-period's lines at canvas point `at`: a word's line plays the
+  // recording from that word.
+  void PressDetail(Vec2 at);
+  // Opens the recording at the open on-period's word `word` (in order) and plays from it.
+  void PlayWord(std::size_t word);
   void Export(ExportFormat format);
   // The open on-period as a session package into the documents folder, on a thread of its
   // own, with the export's progress bar and CANCEL.
@@ -72,6 +79,10 @@ class ArchiveBrowser : public Component {
   std::vector<PeriodSummary> periods_;  // of the page shown
   std::optional<std::int64_t> open_;
   std::optional<std::string> recording_;  // of the open on-period
+  std::vector<std::int64_t> wordIds_;     // the open on-period's word records, in order
+  // Where each line of the detail text starts (a byte offset), and its word (-1: none).
+  std::vector<std::pair<std::size_t, int>> lineWords_;
+
   std::unique_ptr<ExportJob> steppedJob_;
   std::unique_ptr<BackgroundExport> background_;
   std::unique_ptr<BackgroundPackage> packaging_;

@@ -1,6 +1,7 @@
 // The archive browser's panel and actions.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/recording_view.h"
 #include "app/skin.h"
 #include "companions/recorder.h"
+#include "review/kappa.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_page.h"
 #endif
@@ -176,7 +178,16 @@ void ArchiveBrowser::OpenRow(int row) {
       if (link.id == records.front().id) records.front().targets = link.targets;
   }
   if (std::string chance = ChanceLine(records); !chance.empty()) lines += chance + "\n\n";
-  for (const ArchiveRecord& r : records) lines += DetailLine(r) + "\n";
+  // The reviewers' agreement; then the records, where a word's line opens the recording at it.
+  lines += AgreementText(Svc().reviewMarks->ForPeriod(p.period)) + "\n";
+  wordIds_.clear();
+  lineWords_.clear();
+  for (const ArchiveRecord& r : records) {
+    const bool word = r.kind == RecordKind::Word;
+    lineWords_.emplace_back(lines.size(), word ? static_cast<int>(wordIds_.size()) : -1);
+    if (word) wordIds_.push_back(r.id);
+    lines += DetailLine(r) + "\n";
+  }
   detailText->SetText(lines);
   if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
   // Older on-periods stamped with the same moment come after this one in the list.
@@ -189,7 +200,36 @@ void ArchiveBrowser::OpenRow(int row) {
 }
 
 void ArchiveBrowser::OpenRecording() {
-  if (recording_) ShowRecording(*device, *recording_);
+  if (!recording_) return;
+  const ReviewedPeriod reviewed{open_.value_or(0), wordIds_};
+  ShowRecording(*device, *recording_, &reviewed);
+}
+
+void ArchiveBrowser::PlayWord(std::size_t word) {
+  if (!recording_ || word >= wordIds_.size()) return;
+  OpenRecording();
+  PlayRecordingFrom(*device, word);
+}
+
+void ArchiveBrowser::PressDetail(Vec2 at) {
+  const Label& text = *detailText;
+  const RectTransform& r = text.Rect();
+  const float row = std::max(text.FontSize() * text.LineSpacing(), 1e-3f);
+  const float fromTop = (1 - r.pivot.y) * r.h - text.ScreenToLocal(at).y;
+  if (fromTop < 0) return;
+  const std::size_t n = text.LineCount(), visible = text.VisibleLines();
+  std::size_t first = 0;
+  if (n > visible && text.Scroll())
+    first = static_cast<std::size_t>(std::lround((1 - text.Scroll()->Value()) * (n - visible)));
+  const std::size_t line = first + static_cast<std::size_t>(fromTop / row);
+  if (line >= n) return;
+  // The record whose text the line is (a long line wraps onto several).
+  const std::size_t offset = text.LineStarts()[line];
+  auto it = std::upper_bound(lineWords_.begin(), lineWords_.end(), offset,
+                             [](std::size_t o, const auto& l) { return o < l.first; });
+  if (it == lineWords_.begin()) return;
+  const int word = std::prev(it)->second;
+  if (word >= 0) PlayWord(static_cast<std::size_t>(word));
 }
 
 void ArchiveBrowser::Export(ExportFormat format) {
@@ -383,6 +423,14 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   words.BindScrollBar(&bar);
   words.raycastTarget = true;
   b->detailText = &words;
+  // A press that does not scroll the lines plays the word pressed.
+  words.onPointerDown = [b](const PointerEvent&) { b->pressMoved = false; };
+  words.onDrag = [b](const PointerEvent& e) {
+    if (std::fabs(e.delta.x) + std::fabs(e.delta.y) > 2) b->pressMoved = true;
+  };
+  words.onPointerUp = [b](const PointerEvent& e) {
+    if (!b->pressMoved) b->PressDetail(e.position);
+  };
   AddKey(detail, "archiveBack", "BACK", {30, 240, 200, 80}, DialogKey()).onClick = [b] {
     b->ShowList();
   };

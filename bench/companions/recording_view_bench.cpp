@@ -3,10 +3,11 @@
 // worst frame while the view opens and reads its wave, and the worst frame of the press, each
 // against the idle panel in the same run (its worst frame after the first draws, and its
 // median frame drawn whole); the memory the view takes over the panel (peak resident set);
-// and how many frames pass from the press until the mixer plays the word. Goals: no frame
-// over 50 ms, at most 16 MB over the panel whatever the length, the word within 2 frames. The
-// recording is generated first through the recorder's own writer: an hour of a varying tone
-// with a word every two seconds, committed every second as the recorder does.
+// how many frames pass from the press until the mixer plays the word; how long until the whole
+// wave and the spectrogram show; and the worst frame zooming with the wheel and playing on.
+// Goals: no frame over 50 ms, at most 16 MB over the panel whatever the length, the word within 2
+// frames. The recording is generated first through the recorder's own writer: an hour of a varying
+// tone with a word every two seconds, committed every second as the recorder does.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include "app/recording_view.h"
 #include "app/scenes.h"
 #include "app/settings.h"
+#include "platform/elements/label.h"
+#include "platform/elements/spectrogram.h"
 #include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/runtime/runtime.h"
@@ -163,6 +166,19 @@ void OpenHourLongRecording(benchmark::State& state) {
       openWorst = std::max(openWorst, ms);
       ++framesToWave;
     }
+    // The first picture: the wave begun and the words listed; then the whole wave and the
+    // spectrogram of the whole hour.
+    const auto openedAt = Clock::now() - std::chrono::microseconds(16667) * framesToWave;
+    auto* info = static_cast<Label*>(scene.Find("recordingInfo"));
+    auto* spectrum = static_cast<Spectrogram*>(scene.Find("recordingSpectrum"));
+    int framesToWhole = framesToWave;
+    double wholeWorst = 0;
+    while ((info->Text().find("press a word") == std::string::npos || spectrum->Levels().empty()) &&
+           framesToWhole < 60 * 300) {
+      wholeWorst = std::max(wholeWorst, frame());
+      ++framesToWhole;
+    }
+    const double wholeSeconds = std::chrono::duration<double>(Clock::now() - openedAt).count();
     // A word half-way through the hour.
     Vec2 c[4];
     wave->WorldCorners(c);
@@ -176,7 +192,24 @@ void OpenHourLongRecording(benchmark::State& state) {
           std::any_of(block.begin(), block.end(), [](float v) { return std::fabs(v) > 0.05f; });
       if (framesToSound == 0 && sounding) framesToSound = i + 1;
     }
+    // Zooming in on the playing word with the wheel, a notch a frame, then out again, while
+    // it plays: the wave read afresh past the overview's columns, the spectrogram made anew.
+    double zoomWorst = 0;
+    for (int i = 0; i < 40; ++i) {
+      wave->onWheel(i < 20 ? 1.0f : -1.0f);
+      zoomWorst = std::max(zoomWorst, frame());
+    }
+    double playWorst = 0;
+    for (int i = 0; i < 120; ++i) playWorst = std::max(playWorst, frame());
     const long peakKib = StatusKib("VmHWM");
+    state.counters["whole_wave_and_spectrum_s"] = wholeSeconds;
+    state.counters["whole_worst_frame_ms"] = wholeWorst;
+    state.counters["whole_vs_idle"] = wholeWorst / idleWorst;
+    state.counters["zoom_worst_frame_ms"] = zoomWorst;
+    state.counters["zoom_vs_idle"] = zoomWorst / idleWorst;
+    state.counters["zoom_vs_full_draw"] = zoomWorst / fullDraw;
+    state.counters["play_worst_frame_ms"] = playWorst;
+    state.counters["play_vs_full_draw"] = playWorst / fullDraw;
     state.counters["idle_worst_frame_ms"] = idleWorst;
     state.counters["idle_median_frame_ms"] = idle[idle.size() / 2];
     state.counters["open_worst_frame_ms"] = openWorst;

@@ -22,10 +22,25 @@ void Waveform::SetPeaks(const WavePeaks& peaks) {
   MarkDirty();
 }
 
+void Waveform::SetColumns(std::vector<float> lows, std::vector<float> highs) {
+  lows_ = std::move(lows);
+  highs_ = std::move(highs);
+  highs_.resize(lows_.size());
+  ++revision_;
+  MarkDirty();
+}
+
 void Waveform::SetMarkers(std::vector<Marker> markers) {
   markers_ = std::move(markers);
   ++revision_;
   MarkDirty();
+}
+
+void Waveform::SetPlayhead(double at) { SetDrawn(playhead_, at); }
+void Waveform::SetSelected(int marker) { SetDrawn(selected_, marker); }
+void Waveform::SetLoopSpan(double from, double to) {
+  SetDrawn(loopFrom_, from);
+  SetDrawn(loopTo_, to);
 }
 
 float Waveform::XOf(double at) const {

@@ -27,10 +27,20 @@ class Waveform : public Element {
   void SetSound(std::span<const float> mono);
   // The columns of a sound read elsewhere.
   void SetPeaks(const WavePeaks& peaks);
+  void SetColumns(std::vector<float> lows, std::vector<float> highs);
   void SetMarkers(std::vector<Marker> markers);
   const std::vector<float>& Lows() const { return lows_; }
   const std::vector<float>& Highs() const { return highs_; }
   const std::vector<Marker>& Markers() const { return markers_; }
+  // The playhead (0..1 along the shown sound; outside: none), the marker picked (-1: none)
+  // and a span looped (from > to: none), drawn over the wave.
+  void SetPlayhead(double at);
+  void SetSelected(int marker);
+  void SetLoopSpan(double from, double to);
+  double Playhead() const { return playhead_; }
+  int Selected() const { return selected_; }
+  double LoopFrom() const { return loopFrom_; }
+  double LoopTo() const { return loopTo_; }
   // Bumped by every change of the sound or the markers.
   std::uint64_t Revision() const { return revision_; }
 
@@ -54,9 +64,16 @@ class Waveform : public Element {
   std::vector<float> lows_, highs_;
   std::vector<Marker> markers_;
   std::uint64_t revision_ = 0;
+  double playhead_ = -1;
+  int selected_ = -1;
+  double loopFrom_ = 1, loopTo_ = 0;
   Color background_ = Color::Rgb(12, 24, 18);
   Color waveColor_ = Color::Rgb(120, 230, 150);
   Color markerColor_ = Color::Rgb(255, 206, 84);
+  Color playheadColor_ = Color::Rgb(255, 255, 255);
+
+ public:
+  const Color& PlayheadColor() const { return playheadColor_; }
   float labelSize_ = 22;
 };
 

@@ -34,6 +34,7 @@ enum class ElementKind {
   AudioMixer,
   EchoFilter,
   Waveform,
+  Spectrogram,
 };
 
 struct PointerEvent {

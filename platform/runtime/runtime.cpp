@@ -42,6 +42,7 @@ Runtime::Runtime(Services services) : services_(std::move(services)) {
   FillWith<NoMicrophone>(services_.microphone, fallbacks_);
   FillWith<MemoryPreferences>(services_.preferences, fallbacks_);
   FillWith<MemoryArchive>(services_.archive, fallbacks_);
+  FillWith<MemoryReviewMarks>(services_.reviewMarks, fallbacks_);
 }
 
 Runtime::~Runtime() {

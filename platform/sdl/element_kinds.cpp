@@ -13,6 +13,7 @@ void RecordTextInput(const Element& e, const PaintFrame& f, Recorder& out);
 std::uint64_t WatchTextInput(const Element& e);
 void RecordDropdown(const Element& e, const PaintFrame& f, Recorder& out);
 void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out);
+void RecordSpectrogram(const Element& e, const PaintFrame& f, Recorder& out);
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr ElementKindRow kRows[] = {
     {ElementKind::TextInput, RecordTextInput, WatchTextInput},
     {ElementKind::Dropdown, RecordDropdown},
     {ElementKind::Waveform, RecordWaveform},
+    {ElementKind::Spectrogram, RecordSpectrogram},
 };
 
 }  // namespace

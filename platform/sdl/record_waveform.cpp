@@ -1,11 +1,13 @@
 // The waveform element's drawing: a dark field, one bar per column from its lowest to its
 // highest sample about the middle line, and each marker as a line with its word at the top
 // (the words alternate between two rows so that neighbours do not run into each other; a
-// word with no room in either row is left out, its line kept).
+// word with no room in either row is left out, its line kept); the picked word, the loop's
+// span and the playhead over them.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/elements/label.h"
+#include "platform/elements/marker_layout.h"
 #include "platform/elements/waveform.h"
 #include "platform/sdl/element_kinds.h"
 
@@ -32,30 +34,41 @@ void RecordWaveform(const Element& e, const PaintFrame& f, Recorder& out) {
           w.WaveColor(), {inset + column * static_cast<float>(c), y0});
     }
   }
+  // The loop's span, shaded under the lines.
+  if (w.LoopFrom() < w.LoopTo()) {
+    const float x0 = w.XOf(w.LoopFrom()), x1 = w.XOf(w.LoopTo());
+    shapes.FillShape(f, shapes.Spec(Shape::Rect, std::max(x1 - x0, 2.0f), top),
+                     Color::Rgb(120, 170, 255, 0.25f), {x0, 0});
+  }
   // A long recording has more words than room: each line is drawn once per pixel column, and
   // a word only where its row has room for it, so a draw costs the width, not the words.
   const std::vector<Waveform::Marker>& markers = w.Markers();
+  const Color picked = Color::Rgb(255, 120, 90);
   float lastLine = -1e9f;
-  float rowEnd[2] = {-1e9f, -1e9f};
-  const float gap = w.LabelSize() * 0.3f;
+  std::vector<float> xs(markers.size());
   for (std::size_t i = 0; i < markers.size(); ++i) {
-    const float x = w.XOf(markers[i].at);
+    const float x = xs[i] = w.XOf(markers[i].at);
     if (std::fabs(x - lastLine) >= 1.0f) {
       shapes.FillShape(f, shapes.Spec(Shape::Rect, 2.5f, top), w.MarkerColor(), {x - 1.25f, 0});
       lastLine = x;
     }
-    // A word starts left of its line: with both rows taken past the line it cannot fit,
-    // and is not even measured.
-    if (x < std::min(rowEnd[0], rowEnd[1]) + gap) continue;
-    const int preferred = static_cast<int>(i % 2);
-    const float width = out.text.TextWidth(FontFace::SansBold, w.LabelSize(), markers[i].label);
-    const float left = std::clamp(x - width / 2, 4.0f, std::max(4.0f, r.w - 4 - width));
-    int row = preferred;
-    if (left < rowEnd[row] + gap) row = 1 - row;
-    if (left < rowEnd[row] + gap) continue;
-    rowEnd[row] = left + width;
-    out.text.DrawRun(markers[i].label, FontFace::SansBold, w.LabelSize(), w.MarkerColor(),
-                     {left, row == 0 ? r.h - 4 : r.h - 4 - labelRow}, f);
+  }
+  const int selected = w.Selected() < static_cast<int>(markers.size()) ? w.Selected() : -1;
+  if (selected >= 0)
+    shapes.FillShape(f, shapes.Spec(Shape::Rect, 4.0f, top), picked,
+                     {xs[static_cast<std::size_t>(selected)] - 2.0f, 0});
+  const auto widthOf = [&](std::size_t i) {
+    return out.text.TextWidth(FontFace::SansBold, w.LabelSize(), markers[i].label);
+  };
+  for (const MarkerLabel& l :
+       LayOutMarkerLabels(xs, widthOf, r.w, w.LabelSize() * 0.3f, 4, selected)) {
+    out.text.DrawRun(markers[l.marker].label, FontFace::SansBold, w.LabelSize(),
+                     static_cast<int>(l.marker) == selected ? picked : w.MarkerColor(),
+                     {l.left, l.row == 0 ? r.h - 4 : r.h - 4 - labelRow}, f);
+  }
+  if (w.Playhead() >= 0 && w.Playhead() <= 1) {
+    const float x = w.XOf(w.Playhead());
+    shapes.FillShape(f, shapes.Spec(Shape::Rect, 3.0f, r.h - 8), w.PlayheadColor(), {x - 1.5f, 4});
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/services/preferences.h"
 #include "platform/services/random.h"
 #include "platform/services/recording_files.h"
+#include "platform/services/review_marks.h"
 #include "platform/services/shell.h"
 #include "platform/services/store.h"
 #include "platform/services/web.h"
@@ -40,7 +41,7 @@ struct Services {
   SessionArchive* archive = nullptr;
   RecordingFiles* recordings = nullptr;     // null: nothing is recorded
   const PackageTools* packaging = nullptr;  // null: no session packages
-  ReviewMarks* reviewMarks = nullptr;       // null: no reviewers' marks kept
+  ReviewMarks* reviewMarks = nullptr;       // none given: kept in memory for the run
 };
 
 }  // namespace keldrim

@@ -16,9 +16,11 @@
 #include <thread>
 
 #include "app/recording_view.h"
+#include "app/skin.h"
 #include "companions/recorder.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
+#include "platform/elements/text_input.h"
 #include "platform/elements/waveform.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/local/recording_stream.h"
@@ -430,6 +432,106 @@ TEST(RecordingView, ShowsTheWordsOnTheWaveAndPlaysFromAPressedWord) {
   EXPECT_FALSE(player.clip);
 }
 
+// The review frame by frame: the playhead moves with the frames the mixer played, pauses,
+// stops, and a loop around a word wraps; the playing word is lit in the list.
+TEST(RecordingView, ThePlayheadFollowsTheMixersFramesAndTheLoopWraps) {
+  TempDir dir;
+  AudioMixerCore mixer;
+  RecordingRun run(dir.Path(), nullptr, &mixer);
+  {
+    std::unique_ptr<AudioFileWriter> w = run.recordings.Create("take", 44100);
+    ASSERT_TRUE(w);
+    std::vector<float> second(44100, 0.25f);
+    w->Write(second.data(), second.size());
+    w->AddMarker({"alpha", 0.25, 11025});
+    w->AddMarker({"omega", 0.75, 33075});
+    w->Close();
+  }
+  Element& device = Named(run.scene(), "Device");
+  ASSERT_TRUE(ShowLastRecording(device));
+  WaitForRecordingWave(device);
+  run.driver.Step();
+  auto& wave = static_cast<Waveform&>(Named(run.scene(), "recordingWave"));
+  auto& elapsed = static_cast<Label&>(Named(run.scene(), "recordingElapsed"));
+  auto legend = [&run](const char* key) {
+    return static_cast<Label&>(Named(run.scene(), std::string(key) + "Label")).Text();
+  };
+  auto press = [&run](const char* key) { Tap(run.runtime, run.driver, Named(run.scene(), key)); };
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingRow1Text")).Text(), "0:00.7   omega");
+  press("recordingRow1");
+  EXPECT_EQ(legend("recordingPlay"), "PAUSE");
+  EXPECT_EQ(wave.Selected(), 1);
+  std::vector<float> block(512 * AudioClip::kChannels);
+  for (int frame = 1; frame <= 4; ++frame) {
+    mixer.Render(block.data(), 512);
+    run.driver.Step();
+    EXPECT_NEAR(wave.Playhead(), (33075.0 + 512 * frame) / 44100, 1e-9) << frame;
+  }
+  EXPECT_EQ(elapsed.Text(), "0:00.7 / 0:01.0   \"omega\"");
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingRow1Text")).GetColor(), skin::kAccent);
+  press("recordingPlay");  // pause
+  EXPECT_EQ(legend("recordingPlay"), "PLAY");
+  const double paused = wave.Playhead();
+  mixer.Render(block.data(), 512);
+  run.driver.Step();
+  EXPECT_EQ(wave.Playhead(), paused) << "paused, the mixer's frames no longer move it";
+  press("recordingPlay");  // on from there
+  mixer.Render(block.data(), 512);
+  run.driver.Step();
+  EXPECT_NEAR(wave.Playhead(), paused + 512.0 / 44100, 1e-9);
+  press("recordingStop");
+  EXPECT_EQ(legend("recordingPlay"), "PLAY");
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  EXPECT_FALSE(player.clip);
+  // A loop two seconds about "alpha": the whole of this short take; its end wraps.
+  press("recordingLoop");
+  EXPECT_EQ(static_cast<Label&>(Named(run.scene(), "recordingLoopLabel")).GetColor(),
+            skin::kKeyLitText)
+      << "lit while on";
+  press("recordingRow0");
+  EXPECT_NEAR(wave.Playhead(), 0.25, 1e-9) << "from the word, inside its loop";
+  double last = wave.Playhead();
+  bool wrapped = false;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!wrapped && std::chrono::steady_clock::now() < deadline) {
+    mixer.Render(block.data(), 512);
+    run.driver.Step();
+    wrapped = wave.Playhead() < last;
+    last = wave.Playhead();
+    std::this_thread::sleep_for(1ms);  // the stream's thread fills its ring
+  }
+  ASSERT_TRUE(wrapped);
+  EXPECT_LT(wave.Playhead(), 0.05);
+  EXPECT_EQ(legend("recordingPlay"), "PAUSE") << "still playing after the wrap";
+  // Keys and the wheel zoom and scroll the window; the axis says what it shows.
+  auto& to = static_cast<Label&>(Named(run.scene(), "recordingTo"));
+  EXPECT_EQ(to.Text(), "0:01.0");
+  press("recordingStop");
+  auto& from = static_cast<Label&>(Named(run.scene(), "recordingFrom"));
+  Vec2 c[4];
+  wave.WorldCorners(c);
+  const Vec2 overWave{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+  run.runtime.PostWheel(overWave, -3);  // out: already the whole
+  run.driver.Step();
+  EXPECT_EQ(to.Text(), "0:01.0");
+  run.runtime.PostKey(Element::Key::Up);  // in: half, about the middle
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.2");
+  EXPECT_EQ(to.Text(), "0:00.7");
+  run.runtime.PostKey(Element::Key::Right);  // a quarter later
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.3");
+  run.runtime.PostKey(Element::Key::End);
+  run.driver.Step();
+  EXPECT_EQ(to.Text(), "0:01.0");
+  run.runtime.PostWheel(overWave, 1);  // in by a notch, through the input queue
+  run.driver.Step();
+  EXPECT_EQ(to.Text(), "0:00.9");
+  run.runtime.PostKey(Element::Key::Home);
+  run.driver.Step();
+  EXPECT_EQ(from.Text(), "0:00.0");
+}
+
 // LAST RECORDING while the recording is still being written: what was committed, with the
 // words marked so far, and a word plays from the file that goes on growing.
 TEST(RecordingView, OpensTheRecordingStillBeingWritten) {
@@ -528,6 +630,52 @@ TEST(RecordingView, TheArchiveOpensTheRecordingOfARecordedPeriod) {
   WaitForRecordingWave(Named(run.scene(), "Device"));
   run.Step();
   EXPECT_FALSE(wave.Highs().empty());
+
+  // Back in the detail, a press on the first word's line plays the recording from it (the
+  // second may lie at the recording's very end, with nothing after it to play).
+  press("recordingClose");
+  auto& lines = static_cast<Label&>(Named(run.scene(), "archiveDetailText"));
+  EXPECT_EQ(std::string(lines.Line(0)), "Blind review: no marks yet");
+  EXPECT_NE(std::string(lines.Line(2)).find(recorded[0]), std::string::npos) << lines.Text();
+  EXPECT_NE(std::string(lines.Line(3)).find(recorded[1]), std::string::npos) << lines.Text();
+  Vec2 corners[4];
+  lines.WorldCorners(corners);
+  const float row = lines.FontSize() * lines.LineSpacing();
+  const Vec2 onWord{corners[0].x + 60, corners[2].y - row * 2.5f};
+  run.runtime.PostPointer(Runtime::PointerAction::Move, onWord);
+  run.runtime.PostPointer(Runtime::PointerAction::Down, onWord);
+  run.runtime.PostPointer(Runtime::PointerAction::Up, onWord);
+  run.Step();
+  auto& player = static_cast<AudioSource&>(Named(run.scene(), "recordingPlayer"));
+  ASSERT_TRUE(Named(run.scene(), "recordingView").IsShown());
+  ASSERT_TRUE(player.clip && player.clip->stream);
+  EXPECT_EQ(wave.Selected(), 0);
+
+  // Two reviewers mark both words blind; the detail then gives their agreement.
+  auto& name = static_cast<TextInput&>(Named(run.scene(), "recordingReviewer"));
+  auto& blindInfo = static_cast<Label&>(Named(run.scene(), "recordingBlindInfo"));
+  auto review = [&](const char* who, const char* first, const char* second) {
+    press("recordingBlind");
+    ASSERT_TRUE(Named(run.scene(), "recordingBlindBox").IsShown());
+    EXPECT_FALSE(Named(run.scene(), "recordingList").IsShown()) << "the words are hidden";
+    for (const Waveform::Marker& m : wave.Markers()) EXPECT_EQ(m.label, "");
+    EXPECT_EQ(blindInfo.Text(), "Moment 1 of 2: what did you hear?");
+    EXPECT_TRUE(player.clip && player.clip->stream) << "the moment plays";
+    name.SetText(who);
+    press(first);
+    EXPECT_EQ(blindInfo.Text(), "Moment 2 of 2: what did you hear?");
+    press(second);
+    EXPECT_EQ(blindInfo.Text(),
+              std::string("All 2 words marked by ") + who + ". BLIND again to leave.");
+    press("recordingBlind");
+    EXPECT_TRUE(Named(run.scene(), "recordingList").IsShown());
+  };
+  review("ann", "recordingHeard", "recordingNothing");
+  review("bob", "recordingHeard", "recordingHeard");
+  press("recordingClose");
+  press("archiveBack");
+  press("archiveRow1");
+  EXPECT_EQ(std::string(lines.Line(0)), "Kappa 0.00, 50% alike: ann & bob, 2 words");
 }
 
 // The SDL backend draws the wave's columns to their peaks and each marker's line where the
