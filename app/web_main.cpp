@@ -32,7 +32,6 @@
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -40,6 +39,7 @@
 #include "platform/web/web_fetch.h"
 #include "platform/web/web_microphone.h"
 #include "platform/web/web_page.h"
+#include "platform/web/web_recordings.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_settings.h"
 #include "platform/web/web_speech.h"
@@ -169,7 +169,7 @@ int RunApp(keldrim::AppSettings settings) {
   backend->EachFrame([&fit](Runtime& runtime) { fit.Frame(runtime); });
   SdlMicrophone sdlMicrophone;
   web::BrowserMicrophone microphone(sdlMicrophone);
-  LazyRecordings recordings(dataDir / "recordings");
+  web::WebRecordings recordings(dataDir / "recordings", true);
   web::BrowserBattery battery;
   web::BrowserShell shell;
 
