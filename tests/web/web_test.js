@@ -343,7 +343,10 @@ async function main() {
       focused === 'keys' && after !== 'keys', `${focused} -> ${after || 'none'}`);
     await page.tap(KEY.mic);
     await page.waitLine(/^MIC ON$/);
-    await page.waitForTimeout(1500);
+    // The browser answers the permission request in its own time on a busy machine.
+    await page.waitForFunction(() => Module.keldrim.microphone() !== 'asking', null,
+      { timeout: STEP_MS }).catch(() => {});
+    await page.waitForTimeout(500);
     const state = await page.evaluate(() => Module.keldrim.microphone());
     await page.screenshot({ path: path.join(out, 'phone-mic.png') });
     check('microphone granted: the capture runs', state === 'granted' &&
