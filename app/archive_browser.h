@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/archive_export.h"
+#include "app/session_package.h"
 #include "platform/elements/button.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
@@ -32,6 +33,7 @@ class ArchiveBrowser : public Component {
   Label* detailText = nullptr;
   Label* status = nullptr;
   Button* recordingKey = nullptr;
+  Button* packageKey = nullptr;  // the open on-period as a session package
   std::vector<Button*> exportKeys;
   Element* progress = nullptr;  // the bar's track, with the bar inside
   FillImage* progressBar = nullptr;
@@ -48,6 +50,9 @@ class ArchiveBrowser : public Component {
   void OpenRow(int row);
   void OpenRecording();
   void Export(ExportFormat format);
+  // The open on-period as a session package into the documents folder, on a thread of its
+  // own, with the export's progress bar and CANCEL.
+  void Package();
   void CancelExport();
   bool Exporting() const;
   // Waits until an export on its thread has ended (its result shows at the next frame).
@@ -60,6 +65,7 @@ class ArchiveBrowser : public Component {
 
  private:
   ExportJob* Job() const;
+  void TickPackage();
   void ShowExporting(bool on);
 
   int page_ = 0;
@@ -68,6 +74,7 @@ class ArchiveBrowser : public Component {
   std::optional<std::string> recording_;  // of the open on-period
   std::unique_ptr<ExportJob> steppedJob_;
   std::unique_ptr<BackgroundExport> background_;
+  std::unique_ptr<BackgroundPackage> packaging_;
   std::filesystem::path lastExport_;
   bool unseenResult_ = false;  // an export ended while the panel was closed
 };

@@ -260,16 +260,31 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   std::vector<std::string> exportArgs;
   app.add_option("--export", exportArgs,
                  "Write the session archive as csv, json or text to FILE ('-': standard "
-                 "output) and exit")
+                 "output), or an on-period as a session package (zip), and exit")
       ->type_name("FORMAT FILE")
       ->expected(2)
       ->check(CLI::Validator(
                   [](const std::string& v) -> std::string {
-                    if (v == "csv" || v == "json" || v == "text") return {};
-                    return "unknown format " + v + " (expected csv, json or text)";
+                    if (v == "csv" || v == "json" || v == "text" || v == "package") return {};
+                    return "unknown format " + v + " (expected csv, json, text or package)";
                   },
                   "")
                   .application_index(0));
+
+  std::int64_t period = 0;
+  auto* periodOpt =
+      app.add_option("--period", period,
+                     "With --export package: the on-period to package (default: "
+                     "the newest with a power-on)")
+          ->type_name("N")
+          ->check(CLI::Validator(
+              [](const std::string& v) -> std::string {
+                return CLI::PositiveNumber(v).empty() ? "" : "expected a positive number: " + v;
+              },
+              ""));
+  app.add_option("--verify", out.verifyFile,
+                 "Check a session package and exit: 0 when it holds, 1 naming what does not")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
@@ -292,6 +307,13 @@ int ParseCommandLine(int argc, char** argv, AppSettings& out, std::ostream& mess
   if (exportArgs.size() == 2) {
     out.exportFormat = exportArgs[0];
     out.exportFile = exportArgs[1];
+  }
+  if (*periodOpt) {
+    if (out.exportFormat != "package") {
+      error << "keldrim-itc: --period goes with --export package\n";
+      return kUsageError;
+    }
+    out.exportPeriod = period;
   }
   if (*seedOpt) out.seed = std::stoull(seed);
   if (!window.empty()) CheckWindowSize(window, &out.windowWidth, &out.windowHeight);

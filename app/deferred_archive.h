@@ -8,6 +8,7 @@
 
 #include "platform/local/prefetching_store.h"
 #include "platform/services/archive.h"
+#include "platform/services/record_chain.h"
 
 namespace keldrim {
 
@@ -33,6 +34,9 @@ class DeferredArchive final : public SessionArchive {
   }
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     return Get().Records(period);
+  }
+  std::vector<ChainLink> ChainLinks(std::optional<std::int64_t> period) override {
+    return Get().ChainLinks(period);
   }
   std::string Notice() const override { return Get().Notice(); }
 

@@ -15,6 +15,7 @@
 #include "app/cli.h"
 #include "app/deferred_archive.h"
 #include "app/scenes.h"
+#include "app/session_package.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
 #include "core/itc_mod.h"
@@ -43,9 +44,11 @@
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/data_folder_lock.h"
 #include "platform/sqlite/sqlite_archive.h"
+#include "platform/sqlite/sqlite_review_marks.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/sqlite/sqlite_writer.h"
 #include "platform/tls/lazy_web_client.h"
+#include "platform/zip/zip_package_tools.h"
 
 namespace {
 
@@ -95,8 +98,43 @@ int RunExport(const keldrim::AppSettings& settings) {
               << error << "); nothing was exported\n";
     return 1;
   }
+  if (settings.exportFormat == "package") {
+    // What the settings file holds now: the session itself records no knob positions.
+    AppSettings now = settings;
+    IniSettingsFile settingsFile(DefaultConfigDir() / "settings.ini");
+    UserSettings user(settingsFile, ApplySavedSettings(settingsFile, now), now);
+    PackageSettings used;
+    used.appVersion = AppVersion();
+    used.voice = VoiceName(user.Voice());
+    used.culture = settings.culture.empty() ? CultureNameFromEnvironment() : settings.culture;
+    for (const char* knob : {"sensitivity", "volume", "echo"})
+      if (auto value = user.Knob(knob)) used.knobs[knob] = *value;
+    std::unique_ptr<ReviewMarks> marks = OpenSqliteReviewMarksForReading(file);
+    return PackageCommand(*archive, marks.get(), ZipPackageTools(), settings.exportPeriod,
+                          DataDirOf(settings) / "recordings", used, settings.exportFile, std::cout,
+                          std::cerr);
+  }
   return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
 }
+
+// The reviewers' marks in the store file, opened at their first use (after the store has
+// opened the file on its own thread).
+class ReviewMarksOnUse final : public keldrim::ReviewMarks {
+ public:
+  explicit ReviewMarksOnUse(std::filesystem::path file) : file_(std::move(file)) {}
+  bool Put(const keldrim::ReviewEntry& entry) override { return Get().Put(entry); }
+  std::vector<keldrim::ReviewEntry> ForPeriod(std::int64_t period) override {
+    return Get().ForPeriod(period);
+  }
+
+ private:
+  keldrim::ReviewMarks& Get() {
+    if (!marks_) marks_ = keldrim::OpenSqliteReviewMarks(file_);
+    return *marks_;
+  }
+  std::filesystem::path file_;
+  std::unique_ptr<keldrim::ReviewMarks> marks_;
+};
 
 int RunApp(keldrim::AppSettings settings) {
   using namespace keldrim;
@@ -208,6 +246,11 @@ int RunApp(keldrim::AppSettings settings) {
   services.preferences = &user;
   services.archive = &archive;
   services.recordings = &recordings;
+  PackageTools packaging = ZipPackageTools();
+  packaging.recordings = dataDir / "recordings";
+  services.packaging = &packaging;
+  ReviewMarksOnUse reviewMarks(StoreFileIn(dataDir));
+  services.reviewMarks = &reviewMarks;
 
   int status = 0;
   {
@@ -241,6 +284,9 @@ int main(int argc, char** argv) {
   keldrim::AppSettings settings;
   int exit = keldrim::ParseCommandLine(argc, argv, settings);
   if (exit >= 0) return exit;
+  if (!settings.verifyFile.empty())
+    return keldrim::VerifyCommand(keldrim::ZipPackageTools(), settings.verifyFile, std::cout,
+                                  std::cerr);
   if (!settings.exportFormat.empty()) return RunExport(settings);
   // The seed is drawn here, not inside the random source, so the archive can file it.
   if (!settings.seed)

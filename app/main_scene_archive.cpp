@@ -168,13 +168,22 @@ void ArchiveBrowser::OpenRow(int row) {
                                                 DurationText(p.lastUtcMillis - p.firstUtcMillis);
   detailHead->SetText(head);
   std::string lines;
-  for (const ArchiveRecord& r : Svc().archive->Records(p.period)) lines += DetailLine(r) + "\n";
+  std::vector<ArchiveRecord> records = Svc().archive->Records(p.period);
+  // The targets entered before the power-on (kept with its chain link), and what chance
+  // gives for them.
+  if (!records.empty() && records.front().kind == RecordKind::PowerOn) {
+    for (const ChainLink& link : Svc().archive->ChainLinks(p.period))
+      if (link.id == records.front().id) records.front().targets = link.targets;
+  }
+  if (std::string chance = ChanceLine(records); !chance.empty()) lines += chance + "\n\n";
+  for (const ArchiveRecord& r : records) lines += DetailLine(r) + "\n";
   detailText->SetText(lines);
   if (ScrollBar* bar = detailText->Scroll()) bar->SetValue(1);  // from the top
   // Older on-periods stamped with the same moment come after this one in the list.
   const int same = Svc().archive->OlderPeriodsStartedWith(p);
   recording_ = RecordingOf(p, static_cast<std::size_t>(same), Svc().recordings, Svc().culture);
   recordingKey->SetShown(recording_.has_value());
+  if (packageKey) packageKey->SetShown(Svc().packaging != nullptr);
   listView->Hide();
   detailView->Show();
 }
@@ -200,14 +209,62 @@ void ArchiveBrowser::Export(ExportFormat format) {
   ShowExporting(true);
 }
 
-void ArchiveBrowser::CancelExport() {
-  if (ExportJob* job = Job()) job->Cancel();
+void ArchiveBrowser::Package() {
+  if (Exporting() || !open_ || Svc().packaging == nullptr) return;
+  const PackageTools& tools = *Svc().packaging;
+  auto source = GatherPackage(*Svc().archive, Svc().reviewMarks, *open_, tools.recordings,
+                              CurrentPackageSettings(Svc()));
+  if (!source) return;
+  const std::filesystem::path folder = DocumentsDir() / "keldrim-itc";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string name = PackageFileName(*source);
+  std::filesystem::path file = folder / name;
+  // A name no file has yet: "-2", "-3", ... before the extension.
+  for (int n = 2; std::filesystem::exists(file, ec) && n < 1000; ++n)
+    file = folder / (name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".zip");
+  packaging_ = std::make_unique<BackgroundPackage>(
+      std::make_unique<PackageJob>(tools, std::move(*source), file));
+  progressBar->SetFill(0);
+  status->SetText("Packaging this session");
+  ShowExporting(true);
 }
 
-bool ArchiveBrowser::Exporting() const { return Job() != nullptr; }
+void ArchiveBrowser::CancelExport() {
+  if (ExportJob* job = Job()) job->Cancel();
+  if (packaging_) packaging_->Job().Cancel();
+}
+
+bool ArchiveBrowser::Exporting() const { return Job() != nullptr || packaging_ != nullptr; }
 
 void ArchiveBrowser::WaitForExport() {
   if (background_) background_->Wait();
+  if (packaging_) packaging_->Wait();
+}
+
+void ArchiveBrowser::TickPackage() {
+  PackageJob& job = packaging_->Job();
+  if (job.GetState() == PackageJob::State::Running) {
+    progressBar->SetFill(static_cast<float>(job.Progress()));
+    status->SetText("Packaging: " + std::to_string(static_cast<int>(job.Progress() * 100)) + "%");
+    return;
+  }
+  packaging_->Wait();
+  switch (job.GetState()) {
+    case PackageJob::State::Saved:
+      lastExport_ = job.File();
+      status->SetText("Saved: " + lastExport_.filename().string() + "\nin " +
+                      FolderText(lastExport_.parent_path(), 56));
+      break;
+    case PackageJob::State::Cancelled:
+      status->SetText("Packaging cancelled: no file was written");
+      break;
+    default:
+      status->SetText("Not packaged: " + job.Error());
+  }
+  packaging_.reset();
+  ShowExporting(false);
+  unseenResult_ = !panel->IsShown();
 }
 
 ExportJob* ArchiveBrowser::Job() const {
@@ -217,11 +274,16 @@ ExportJob* ArchiveBrowser::Job() const {
 
 void ArchiveBrowser::ShowExporting(bool on) {
   for (Button* key : exportKeys) key->SetShown(!on);
+  if (packageKey) packageKey->SetInteractable(!on);
   progress->SetShown(on);
   cancelKey->SetShown(on);
 }
 
 void ArchiveBrowser::Tick() {
+  if (packaging_) {
+    TickPackage();
+    return;
+  }
   if (steppedJob_) steppedJob_->Step(exportRecordsPerFrame);
   ExportJob* job = Job();
   if (job == nullptr) return;
@@ -262,6 +324,7 @@ void ArchiveBrowser::OnQuit() {
   // A quit in the middle of an export leaves no partial file behind.
   steppedJob_.reset();
   background_.reset();
+  packaging_.reset();
 }
 
 void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
@@ -326,6 +389,9 @@ void AddArchiveKey(MainSceneParts& p, Element& moreMenu, Box key) {
   b->recordingKey =
       &AddKey(detail, "archiveRecording", "RECORDING", {250, 240, 300, 80}, DialogKey());
   b->recordingKey->onClick = [b] { b->OpenRecording(); };
+  b->packageKey =
+      &AddKey(detail, "archivePackage", "PACKAGE", {w - 330, 240, 300, 80}, DialogKey());
+  b->packageKey->onClick = [b] { b->Package(); };
 
   const float third = (w - 60 - 40) / 3;
   struct Format {

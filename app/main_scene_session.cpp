@@ -3,10 +3,12 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "evidence/chance.h"
 #include "platform/elements/dropdown.h"
 #include "platform/elements/image.h"
 #include "platform/elements/label.h"
 #include "platform/elements/text_input.h"
+#include "platform/services/log.h"
 
 namespace keldrim {
 
@@ -52,14 +54,40 @@ void BuildSessionPanel(MainSceneParts& p) {
   Element& session = AddPanel(d, "sessionMenu", kEntryPanel, "SESSION NAME");
   itc.sessionMenu = &session;
   TextInput& name = AddEntry(session, "sessionText", "Session name");
-  name.onSubmit = [c] { c->SetSession(); };
   name.SetFocused(true);  // the panel is open at start: typing goes straight in
   itc.sessionText = &name;
-  AddHint(session, "sessionHint", "Name this session, then press SET. X goes on without a name.");
-  AddKey(session, "sessionSet", "SET", {w - 300, 36, 264, 92}, KeyLit()).onClick = [c] {
+  // Beside the name: target words for the next power-on, kept as the vocabulary spells them.
+  const float nameW = (w - 72) * 0.56f;
+  name.SetRect(36, 160, nameW, 100);
+  TextInput& targets = AddEntry(session, "targetsField", "Targets: moon, key");
+  targets.SetRect(56 + nameW, 160, w - 92 - nameW, 100);
+  targets.SetFontSize(32);
+  TextInput* t = &targets;
+  auto takeTargets = [c, t] {
+    std::vector<std::string> unknown;
+    std::string list;
+    for (const std::string& word : ParseTargets(t->Text(), Vocabulary(), &unknown))
+      list += (list.empty() ? "" : "\n") + word;
+    for (const std::string& word : unknown)
+      Log::Warning("target word \"" + word + "\" is not in the vocabulary; left out");
+    c->targetWords = list;
+  };
+  name.onSubmit = [c, takeTargets] {
+    takeTargets();
     c->SetSession();
   };
-  AddCloseKey(session, "sessionClose", w, h).onClick = [c] { c->HideSession(); };
+  targets.onSubmit = name.onSubmit;
+  AddHint(session, "sessionHint",
+          "Name this session (targets optional), then SET. X goes on without a name.");
+  AddKey(session, "sessionSet", "SET", {w - 300, 36, 264, 92}, KeyLit()).onClick = [c,
+                                                                                    takeTargets] {
+    takeTargets();
+    c->SetSession();
+  };
+  AddCloseKey(session, "sessionClose", w, h).onClick = [c, takeTargets] {
+    takeTargets();
+    c->HideSession();
+  };
   auto& drop = session.AddChild<Dropdown>("_sessionDrop");
   drop.SetRect(0, 0, 1, 1);
   drop.Hide();  // kept for the receiver's wiring; no choices to offer yet

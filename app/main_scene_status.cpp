@@ -15,9 +15,9 @@
 #include "companions/recorder.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
-#include "platform/local/watched_web_client.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/runtime.h"
+#include "platform/services/link_status.h"
 #include "widgets/keyed_text.h"
 
 namespace keldrim {
@@ -81,7 +81,7 @@ class VoiceLinkMark final : public Component {
   VoiceLinkMark(const ITCmod& itc, std::string host, Element& mark)
       : itc_(itc), host_(std::move(host)), mark_(mark) {}
   void Tick() override {
-    const WatchedWebClient* watch = Svc().webWatch;
+    const LinkStatus* watch = Svc().webWatch;
     mark_.SetShown(itc_.ttsTimedOut || (watch && watch->LastOutcome(host_) == LinkState::Failed));
   }
 

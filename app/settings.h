@@ -41,6 +41,8 @@ struct AppSettings {
   // ("-": standard output).
   std::string exportFormat;
   std::string exportFile;
+  std::optional<std::int64_t> exportPeriod;  // --export package: the on-period (else newest)
+  std::string verifyFile;                    // --verify: the package to check
 };
 
 // The compiled-in defaults.

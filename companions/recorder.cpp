@@ -105,6 +105,7 @@ void Recorder::End() {
   pump_->Finish();
   ReleaseCapture();
   closing_.push_back(std::move(pump_));
+  words_ = {};  // the journal need not keep records for a recorder at rest
   if (recLive) recLive->Hide();
   Log::Info("Recording ended");
 }

@@ -68,6 +68,7 @@ void SessionArchiver::File(const JournalRecord& record) {
   r.utcMillis = record.utcMillis;
   r.seed = record.seed;
   r.text = record.text;
+  r.targets = record.targets;
   archive.Append(r);
 }
 

@@ -72,6 +72,7 @@ Sequence ITCmod::TurningOn() {
   powerOn.kind = RecordKind::PowerOn;
   powerOn.session = sessionName;
   powerOn.location = locationText->Text();
+  powerOn.targets = targetWords;
   // Date and time are two separate clock reads.
   powerOn.date = DateNow();
   powerOn.time = TimeNow();

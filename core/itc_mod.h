@@ -35,6 +35,9 @@ class ITCmod : public Component {
   int delayMax = 100;
   Element* onText = nullptr;
   std::string sessionName;
+  // The target words for the next power-on (vocabulary spelling, one a line); carried in
+  // its journal record.
+  std::string targetWords;
   Label* sessionTextscreen = nullptr;
   Label* sText = nullptr;
   TextInput* sessionText = nullptr;
@@ -188,6 +191,9 @@ class ITCmod : public Component {
   bool decoderWarned_ = false;
   bool wordsWarned_ = false;
 };
+
+// Each candidate word is drawn uniformly from the first kWordDrawRange entries of words1.
+inline constexpr int kWordDrawRange = 1444;
 
 // The receiver's own vocabulary, in index order (vocabulary.cpp).
 const std::vector<std::string>& Vocabulary();

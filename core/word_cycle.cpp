@@ -10,7 +10,6 @@ namespace keldrim {
 
 namespace {
 constexpr int kOutcomes = 10;
-constexpr int kCandidateRange = 1444;
 }  // namespace
 
 Sequence ITCmod::GetWords() {
@@ -28,11 +27,11 @@ Sequence ITCmod::GetWords() {
   RandomSource& random = *Svc().random;
   ITCdelay = static_cast<float>(random.Range(0, delayMax));
   i1 = random.Range(0, kOutcomes);
-  w1 = WordAt(random.Range(0, kCandidateRange));
-  w2 = WordAt(random.Range(0, kCandidateRange));
-  w3 = WordAt(random.Range(0, kCandidateRange));
-  w4 = WordAt(random.Range(0, kCandidateRange));
-  w5 = WordAt(random.Range(0, kCandidateRange));
+  w1 = WordAt(random.Range(0, kWordDrawRange));
+  w2 = WordAt(random.Range(0, kWordDrawRange));
+  w3 = WordAt(random.Range(0, kWordDrawRange));
+  w4 = WordAt(random.Range(0, kWordDrawRange));
+  w5 = WordAt(random.Range(0, kWordDrawRange));
 
   if (turningOff) {
     Log::Info("was True off");

@@ -2,15 +2,19 @@
 // video drawing every change, the mixer rendered as a device would pull it, the MPEG
 // decoder, the SQLite store and archive in one file), the receiver on for spells of 12
 // hours with a power-off between them, every shown word answered with real MP3 bytes, the wall
-// clock running with the frames' real time as in the real window. Prints the process's RSS at the
-// start, after the first hour (warm-up) and at the end, with the history's size in bytes (the one
-// thing that should grow) and the heap the allocator has handed out beside it, so growth that is
-// the history's own data can be told from growth that is not.
+// clock running with the frames' real time as in the real window. A virtual hour is 3600 frames,
+// one minute of the real window. Prints, per hour, the process's RSS, the heap the allocator has
+// handed out (sampled every 60 frames over the hour's second half: its floor and peak, since a
+// decoded word or a queued write comes and goes), SQLite's own share of it, the journal's records,
+// and the history's text and list (the one thing that should grow). The summary sets the heap's
+// growth after the first hour (warm-up) beside the history's own.
 //
 //   soak_bench [HOURS]   (default 24)
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -88,6 +92,19 @@ double HeapMiB() {
   return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
 }
 
+double MiB(std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+// What the history's list and text take on the heap: each string's block (glibc rounds a
+// request up to 16 bytes with 8 of overhead) and its slot, and the text's capacity.
+std::size_t HistoryBytes(const ITCmod& itc) {
+  auto block = [](std::size_t capacity) {
+    return capacity < 16 ? 0 : (capacity + 1 + 8 + 15) / 16 * 16;
+  };
+  std::size_t bytes = itc.history.capacity() * sizeof(std::string);
+  for (const std::string& record : itc.history) bytes += block(record.capacity());
+  return bytes + block(itc.historyText->Text().capacity());
+}
+
 double RssMiB() {
   std::ifstream in("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -144,34 +161,55 @@ int main(int argc, char** argv) {
   itc->SetSession();
   step();
   struct Sample {
-    double rss, heap;
-    std::size_t history;
+    double rss = 0, heapFloor = 0, heapPeak = 0;
+    std::size_t history = 0;
   };
-  auto sample = [&](int hour) {
-    Sample m{RssMiB(), HeapMiB(), itc->historyText->Text().size()};
-    std::printf("%6d %10.1f %10.2f %14zu %8zu\n", hour, m.rss, m.heap, m.history, web.requests);
+  // The heap every 60 frames over the second half of the hour (the first hour's first half is
+  // the power-on); the row is printed at the hour's end.
+  double floor = HeapMiB(), peak = floor;
+  auto watchHeap = [&] {
+    const double heap = HeapMiB();
+    floor = std::min(floor, heap);
+    peak = std::max(peak, heap);
+  };
+  auto sample = [&](int hour, bool print) {
+    Sample m{RssMiB(), floor, peak, HistoryBytes(*itc)};
+    if (print)
+      std::printf("%5d %8.1f %11.2f %10.2f %11.2f %8zu %13.2f %7zu\n", hour, m.rss, m.heapFloor,
+                  m.heapPeak, MiB(static_cast<std::size_t>(sqlite3_memory_used())),
+                  itc->journal.Records().size(), MiB(m.history), web.requests);
+    floor = 1e9;
+    peak = 0;
     return m;
   };
-  std::printf("%6s %10s %10s %14s %8s\n", "hour", "RSS MiB", "heap MiB", "history bytes", "words");
-  const Sample start = sample(0);
+  std::printf("%5s %8s %11s %10s %11s %8s %13s %7s\n", "hour", "RSS MiB", "heap floor", "heap peak",
+              "SQLite MiB", "journal", "history MiB", "words");
+  const Sample start = sample(0, true);
   Sample afterWarmUp = start, end = start;
   const long framesPerHour = static_cast<long>(3600 / (kFrame * kTimeScale));
   const int lastHour = static_cast<int>(hours);
   for (int hour = 1; hour <= lastHour; ++hour) {
     if ((hour - 1) % kHoursOn == 0) itc->start->Click();  // on
-    for (long f = 0; f < framesPerHour - 60; ++f) step();
+    for (long f = 0; f < framesPerHour - 60; ++f) {
+      step();
+      if (f % 60 == 59 && f >= framesPerHour / 2) watchHeap();
+    }
     // Off at the end of a spell: the history is written to the store.
     if (hour % kHoursOn == 0 || hour == lastHour) itc->start->Click();
     for (int f = 0; f < 60; ++f) step();
-    if (hour == 1 || hour % 4 == 0 || hour == static_cast<int>(hours)) end = sample(hour);
+    watchHeap();
+    end = sample(hour, hour == 1 || hour % 4 == 0 || hour == lastHour);
     if (hour == 1) afterWarmUp = end;
   }
-  const double history = static_cast<double>(end.history - afterWarmUp.history) / (1 << 20);
+  const double history = MiB(end.history - afterWarmUp.history);
+  const double floorGrowth = end.heapFloor - afterWarmUp.heapFloor;
   std::printf(
       "RSS: start %.1f MiB, after the first hour %.1f MiB, end %.1f MiB (%+.2f MiB after "
-      "warm-up; goal: flat within 1 MiB)\n"
-      "after warm-up: heap %+.2f MiB, of which the history's own text %+.2f MiB\n",
-      start.rss, afterWarmUp.rss, end.rss, end.rss - afterWarmUp.rss, end.heap - afterWarmUp.heap,
-      history);
+      "warm-up)\n"
+      "heap after warm-up: floor %+.2f MiB, peak %+.2f MiB; the history's own list and text "
+      "%+.2f MiB;\n"
+      "  floor less the history %+.2f MiB (goal: flat within 1 MiB)\n",
+      start.rss, afterWarmUp.rss, end.rss, end.rss - afterWarmUp.rss, floorGrowth,
+      end.heapPeak - afterWarmUp.heapPeak, history, floorGrowth - history);
   return 0;
 }

@@ -8,20 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/services/link_status.h"
 #include "platform/services/web.h"
 
 namespace keldrim {
 
-enum class LinkState { Unknown, Ok, Failed };
-
-class WatchedWebClient final : public WebClient {
+class WatchedWebClient final : public WebClient, public LinkStatus {
  public:
   explicit WatchedWebClient(WebClient& inner) : inner_(inner) {}
   std::shared_ptr<WebRequest> Get(const std::string& url) override;
   void Pump(std::uint64_t frame) override;
 
   // How the latest request to `host` (the URL's host[:port]) that finished ended.
-  LinkState LastOutcome(std::string_view host) const;
+  LinkState LastOutcome(std::string_view host) const override;
 
  private:
   WebClient& inner_;

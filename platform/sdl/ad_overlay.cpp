@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/draw/text_layout.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/scene.h"
 #include "platform/sdl/render_target.h"
-#include "platform/sdl/text_layout.h"
 
 namespace keldrim {
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/canvas_view.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sdl/canvas_view.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/services/ads.h"

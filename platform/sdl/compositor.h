@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/canvas_view.h"
+#include "platform/draw/canvas_view.h"
 #include "platform/sdl/paint_list.h"
 
 struct SDL_Renderer;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/canvas_view.h"
-#include "platform/sdl/paint_frame.h"
+#include "platform/draw/canvas_view.h"
+#include "platform/draw/paint_frame.h"
+#include "platform/draw/shape_mesh.h"
 #include "platform/sdl/paint_list.h"
-#include "platform/sdl/shape_mesh.h"
 
 namespace keldrim {
 

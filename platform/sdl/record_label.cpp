@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/rich_text.h"
 #include "platform/elements/label.h"
 #include "platform/elements/scroll_bar.h"
 #include "platform/sdl/element_kinds.h"
-#include "platform/sdl/rich_text.h"
 
 namespace keldrim {
 namespace {

@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/draw/canvas_view.h"
+#include "platform/draw/pointer_table.h"
 #include "platform/runtime/scene.h"
-#include "platform/sdl/canvas_view.h"
 #include "platform/sdl/compositor.h"
 #include "platform/sdl/element_kinds.h"
-#include "platform/sdl/pointer_table.h"
 #include "platform/sdl/rasteriser.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/text_painter.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/draw/canvas_view.h"
 #include "platform/local/quit_signals.h"
 #include "platform/modules/module.h"
 #include "platform/sdl/ad_overlay.h"
-#include "platform/sdl/canvas_view.h"
 #include "platform/sdl/full_screen.h"
 #include "platform/sdl/night_tint.h"
 #include "platform/sdl/scene_painter.h"

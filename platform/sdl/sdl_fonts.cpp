@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/draw/text_runs.h"
 #include "platform/elements/label.h"
-#include "platform/sdl/text_runs.h"
 #include "platform/services/log.h"
 
 namespace keldrim {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/draw/width_cache.h"
 #include "platform/elements/label.h"
 #include "platform/sdl/font_fallback.h"
-#include "platform/sdl/width_cache.h"
 
 typedef struct _TTF_Font TTF_Font;
 struct SDL_Surface;

@@ -4,8 +4,8 @@
 // synthesises from touch are ignored so that a tap counts once.
 #include <cstdint>
 
+#include "platform/draw/canvas_view.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sdl/canvas_view.h"
 
 union SDL_Event;
 struct SDL_Window;

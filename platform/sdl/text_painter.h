@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/draw/text_layout.h"
 #include "platform/elements/label.h"
 #include "platform/sdl/rasteriser.h"
 #include "platform/sdl/text_cache.h"
-#include "platform/sdl/text_layout.h"
 
 namespace keldrim {
 

@@ -12,6 +12,8 @@ namespace keldrim {
 
 enum class RecordKind { PowerOn, Word, PowerOff };
 
+struct ChainLink;  // platform/services/record_chain.h
+
 // "power-on", "word", "power-off"; a kind from text, or nullopt for an unknown name.
 std::string_view RecordKindName(RecordKind kind);
 std::optional<RecordKind> RecordKindFromName(std::string_view name);
@@ -28,6 +30,9 @@ struct ArchiveRecord {
   std::int64_t utcMillis = 0;         // when the record was filed, ms since 1970 UTC
   std::optional<std::uint64_t> seed;  // the run's random seed, when known
   std::string text;                   // the record exactly as the history holds it
+  // A power-on record only: the target words entered before it, one a line (empty: none).
+  // Hashed into the record's chain link (platform/services/record_chain.h).
+  std::string targets;
 
   bool operator==(const ArchiveRecord&) const = default;
 };
@@ -105,6 +110,10 @@ class SessionArchive {
   // The same records, read one at a time (see ArchiveReader); cheap to make, the reading
   // happens on the reader's calls.
   virtual std::unique_ptr<ArchiveReader> Reader(std::optional<std::int64_t> period);
+  // The chain links (platform/services/record_chain.h) of one on-period's records, or of
+  // all when `period` is empty, oldest first; a record kept before records were chained
+  // has none. An archive that keeps no chain gives none.
+  virtual std::vector<ChainLink> ChainLinks(std::optional<std::int64_t> period);
   // What the user must be told about the archive (it lives in memory only, say); empty
   // when all is well.
   virtual std::string Notice() const { return {}; }

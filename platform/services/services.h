@@ -8,6 +8,7 @@
 #include "platform/services/audio.h"
 #include "platform/services/battery.h"
 #include "platform/services/culture.h"
+#include "platform/services/link_status.h"
 #include "platform/services/microphone.h"
 #include "platform/services/preferences.h"
 #include "platform/services/random.h"
@@ -18,7 +19,8 @@
 
 namespace keldrim {
 
-class WatchedWebClient;  // platform/local/watched_web_client.h
+struct PackageTools;  // platform/services/package_files.h
+class ReviewMarks;    // platform/services/review_marks.h
 
 struct Services {
   WallClock* clock = nullptr;
@@ -27,7 +29,7 @@ struct Services {
   KeyValueStore* store = nullptr;
   WebClient* web = nullptr;
   // How the requests through `web` ended, by host; null: not known.
-  const WatchedWebClient* webWatch = nullptr;
+  const LinkStatus* webWatch = nullptr;
   AudioOutput* audio = nullptr;     // null: silent
   AudioDecoder* decoder = nullptr;  // null: nothing decodes
   AdSdk* ads = nullptr;
@@ -36,7 +38,9 @@ struct Services {
   Microphone* microphone = nullptr;    // null: no capture device
   Preferences* preferences = nullptr;  // voice and night panel
   SessionArchive* archive = nullptr;
-  RecordingFiles* recordings = nullptr;  // null: nothing is recorded
+  RecordingFiles* recordings = nullptr;     // null: nothing is recorded
+  const PackageTools* packaging = nullptr;  // null: no session packages
+  ReviewMarks* reviewMarks = nullptr;       // null: no reviewers' marks kept
 };
 
 }  // namespace keldrim

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/services/log.h"
+#include "platform/sqlite/sqlite_archive_chain.h"
 #include "platform/sqlite/sqlite_statement.h"
 #include "platform/sqlite/sqlite_writer.h"
 
@@ -314,6 +315,7 @@ class SqliteArchive final : public SessionArchive {
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
     if (std::string why = KeepPeriodSummary(); !why.empty()) return why;
+    if (std::string why = chain_.Init(db_, true); !why.empty()) return why;
     return Prepare(true);
   }
 
@@ -347,6 +349,7 @@ class SqliteArchive final : public SessionArchive {
       if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return sqlite3_errmsg(db_);
     }
+    if (std::string why = chain_.Init(db_, false); !why.empty()) return why;
     return Prepare(false);
   }
 
@@ -406,7 +409,11 @@ class SqliteArchive final : public SessionArchive {
     if (readOnly_) return RefuseWrite();
     if (writer_ != nullptr) {
       writer_->Queue(
-          "filing a record", [record = r](sqlite3* db) { return RunOnce(db, kInsert, &record); },
+          "filing a record",
+          [record = r](sqlite3* db) {
+            return RunOnce(db, kInsert, &record) &&
+                   SqliteArchiveChain::Link(db, record, sqlite3_last_insert_rowid(db));
+          },
           r.text.size() + r.word.size() + r.session.size() + r.location.size() + 64);
       return true;
     }
@@ -507,6 +514,11 @@ class SqliteArchive final : public SessionArchive {
     return std::make_unique<SqliteArchiveReader>(file_, busyTimeout_, period);
   }
 
+  std::vector<ChainLink> ChainLinks(std::optional<std::int64_t> period) override {
+    Flush();
+    return chain_.Links(period);
+  }
+
   std::vector<ArchiveRecord> Records(std::optional<std::int64_t> period) override {
     if (empty_) return {};
     Flush();
@@ -589,6 +601,7 @@ class SqliteArchive final : public SessionArchive {
       std::string seed = r.seed ? std::to_string(*r.seed) : std::string();
       if (!BindRecord(insert_, r, seed) || sqlite3_step(insert_) != SQLITE_DONE) return false;
     }
+    if (!SqliteArchiveChain::Link(db_, r, sqlite3_last_insert_rowid(db_))) return false;
     return Step(commit_);
   }
 
@@ -643,6 +656,7 @@ class SqliteArchive final : public SessionArchive {
   sqlite3_stmt* page_ = nullptr;
   sqlite3_stmt* older_ = nullptr;
   std::chrono::milliseconds busyTimeout_{0};
+  SqliteArchiveChain chain_;  // its statements finalized after close_v2, which waits for them
 };
 
 // A file that can be read but not written, with this run's records kept in memory over it:

@@ -62,6 +62,8 @@ TEST(SessionArchiver, RowsEqualTheRecordsAcrossClearsRelaunchesAndAQuitWhileOn) 
     // Every record is in the file in the frame it appeared.
     EXPECT_EQ(reader->Records(std::nullopt).size(), rig.expected.size());
     ExpectRows(reader->Records(std::nullopt), rig.expected);
+    // Filed records leave the journal: the history keeps their text.
+    EXPECT_LE(rig.Itc().journal.Records().size(), 1u);
 
     // A clear while on empties the archive at once; the run goes on in the same period.
     rig.Press("historyBtn");

@@ -2,8 +2,8 @@
 // receiver's own fields, so a session name that reads like a record's lines stays whole.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "tests/common/temp_dir.h"
 #include "tests/core/receiver_rig.h"
@@ -21,6 +21,7 @@ TEST(ReceiverJournal, EveryHistoryEntryHasItsTypedRecord) {
   rig.itc->journal.utcNow = [&] { return utc++; };
   const std::string session = "a\nLocation: b";
   rig.SetSession(session);
+  Journal::Cursor reader = rig.itc->journal.End();
   rig.random.QueueCycle(0, 1, {20, 0, 0, 0, 0});  // "be"
   rig.random.QueueCycle(0, 0);                    // nothing shown
   rig.PowerOn();
@@ -29,7 +30,7 @@ TEST(ReceiverJournal, EveryHistoryEntryHasItsTypedRecord) {
   rig.Step(90);
   rig.PowerOffAndWait();
 
-  const std::vector<JournalRecord>& records = rig.itc->journal.Records();
+  const std::span<const JournalRecord> records = rig.itc->journal.Read(reader).records;
   ASSERT_EQ(records.size(), rig.itc->history.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(i);
@@ -59,8 +60,6 @@ TEST(ReceiverJournal, EveryHistoryEntryHasItsTypedRecord) {
 
   // A clear empties the journal with the history; a reader is told once, and numbering
   // goes on.
-  Journal::Cursor reader;
-  EXPECT_EQ(rig.itc->journal.Read(reader).records.size(), 3u);
   rig.itc->ClearHistory();
   EXPECT_TRUE(rig.itc->journal.Records().empty());
   rig.random.QueueCycle(0, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ TEST(JournalTest, CursorsReadWhatCameSinceAndSeeAClearOnce) {
     r.seed = 1;
     return journal.Append(std::move(r));
   };
-  Journal::Cursor early;
+  Journal::Cursor early = journal.End();
   const JournalRecord& first = append("a");
   EXPECT_EQ(first.sequence, 1u);
   EXPECT_EQ(first.utcMillis, 50);
@@ -159,7 +160,75 @@ TEST(JournalTest, CursorsReadWhatCameSinceAndSeeAClearOnce) {
   EXPECT_FALSE(quiet.cleared);
   EXPECT_EQ(texts(quiet), "f6 ");
   const Journal::Cursor fresh = journal.End();
-  EXPECT_EQ(fresh.next, 7u);
+  EXPECT_EQ(fresh.Next(), 7u);
+}
+
+// The journal keeps a record only while a following cursor has still to read it, so it stays
+// short over a session of any length; the history keeps the text.
+TEST(JournalTest, KeepsOnlyWhatAFollowerHasNotRead) {
+  Journal journal;
+  auto append = [&](const std::string& text) {
+    JournalRecord r;
+    r.text = text;
+    journal.Append(std::move(r));
+  };
+  auto texts = [](std::span<const JournalRecord> records) {
+    std::string out;
+    for (const JournalRecord& r : records) out += r.text;
+    return out;
+  };
+  // Nobody follows: only the newest is kept.
+  for (const char* t : {"a", "b", "c"}) append(t);
+  EXPECT_EQ(texts(journal.Records()), "c");
+  // A cursor that never followed reads what is kept, then follows.
+  Journal::Cursor lateComer;
+  EXPECT_FALSE(lateComer.Following());
+  EXPECT_EQ(texts(journal.Read(lateComer).records), "c");
+  EXPECT_TRUE(lateComer.Following());
+  EXPECT_EQ(lateComer.Next(), 4u);
+
+  Journal::Cursor fast = journal.End(), slow = journal.End();
+  for (int i = 0; i < 1000; ++i) {
+    append("x");
+    journal.Read(fast);
+    journal.Read(lateComer);
+    if (i == 499) {
+      EXPECT_EQ(journal.Read(slow).records.size(), 500u);
+    }
+  }
+  EXPECT_EQ(journal.Records().size(), 500u) << "what `slow` has not read yet stays";
+  EXPECT_EQ(journal.Read(slow).records.size(), 500u);
+  append("y");
+  EXPECT_EQ(texts(journal.Records()), "y") << "everyone read the rest";
+
+  // A dropped cursor (or one that went with its reader) holds nothing back.
+  slow = {};
+  { Journal::Cursor gone = journal.End(); }
+  append("z");
+  EXPECT_EQ(texts(journal.Read(fast).records), "yz");
+  EXPECT_EQ(texts(journal.Records()), "yz") << "`lateComer` has not read them";
+  journal.Read(lateComer);
+  append("w");
+  EXPECT_EQ(texts(journal.Records()), "w");
+
+  // A cursor that has not seen a clear reads every record since it, so they stay.
+  journal.Clear();
+  for (const char* t : {"1", "2", "3"}) append(t);
+  journal.Read(fast);
+  append("4");
+  EXPECT_EQ(texts(journal.Records()), "1234");
+  const Journal::Batch afterClear = journal.Read(lateComer);
+  EXPECT_TRUE(afterClear.cleared);
+  EXPECT_EQ(texts(afterClear.records), "1234");
+  EXPECT_EQ(afterClear.records.front().sequence, 1007u) << "numbering goes on across the clear";
+
+  // A cursor may outlive its journal.
+  Journal::Cursor survivor;
+  {
+    Journal shortLived;
+    survivor = shortLived.End();
+  }
+  EXPECT_TRUE(survivor.Following());
 }
 
 }  // namespace

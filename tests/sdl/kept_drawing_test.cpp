@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/canvas_view.h"
 #include "platform/elements/button.h"
 #include "platform/elements/dropdown.h"
 #include "platform/elements/image.h"
@@ -20,7 +21,6 @@
 #include "platform/elements/text_input.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "platform/sdl/canvas_view.h"
 #include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/text_cache.h"

@@ -1,6 +1,6 @@
 // The text-texture cache on a real software renderer.
 #include "platform/sdl/text_cache.h"
-#include "platform/sdl/width_cache.h"
+#include "platform/draw/width_cache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

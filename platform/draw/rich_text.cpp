@@ -1,4 +1,4 @@
-#include "platform/sdl/rich_text.h"
+#include "platform/draw/rich_text.h"
 
 #include <charconv>
 

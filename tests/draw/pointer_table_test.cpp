@@ -1,4 +1,4 @@
-#include "platform/sdl/pointer_table.h"
+#include "platform/draw/pointer_table.h"
 
 #include <gtest/gtest.h>
 

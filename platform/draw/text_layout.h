@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/rich_text.h"
+#include "platform/draw/rich_text.h"
 
 namespace keldrim {
 

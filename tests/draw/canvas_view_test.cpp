@@ -1,6 +1,5 @@
-#include "platform/sdl/canvas_view.h"
+#include "platform/draw/canvas_view.h"
 
-#include <SDL_rect.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +54,9 @@ TEST(CanvasView, LetterboxesOtherShapes) {
 TEST(CanvasView, InsetsKeepBandsFreeAndTheCanvasFitsBetween) {
   struct Case {
     int w, h, top, bottom;
-    SDL_Rect canvas;  // where the canvas lands, in output pixels
+    struct {
+      int x, y, w, h;
+    } canvas;  // where the canvas lands, in output pixels
   };
   const Case cases[] = {
       {450, 800, 0, 0, {0, 0, 450, 800}},

@@ -1,4 +1,4 @@
-#include "platform/sdl/text_runs.h"
+#include "platform/draw/text_runs.h"
 
 #include <gtest/gtest.h>
 

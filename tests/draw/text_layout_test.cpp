@@ -1,4 +1,4 @@
-#include "platform/sdl/text_layout.h"
+#include "platform/draw/text_layout.h"
 
 #include <gtest/gtest.h>
 

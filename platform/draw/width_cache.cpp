@@ -1,4 +1,4 @@
-#include "platform/sdl/width_cache.h"
+#include "platform/draw/width_cache.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/sdl/canvas_view.h"
+#include "platform/draw/canvas_view.h"
 
 #include <algorithm>
 
