@@ -25,19 +25,21 @@
 #include "platform/local/voice_web_client.h"
 #include "platform/local/watched_web_client.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
+#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "platform/web/web_decoder.h"
 #include "platform/web/web_fetch.h"
 #include "platform/web/web_microphone.h"
 #include "platform/web/web_page.h"
+#include "platform/web/web_recordings.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_settings.h"
 #include "platform/web/web_speech.h"
@@ -154,7 +156,9 @@ int RunApp(keldrim::AppSettings settings) {
   user.applyVoice = [&voiceWeb](VoiceKind voice) { voiceWeb.SetVoice(voice); };
   user.applyNight = [&backend](bool night) { backend->SetNight(night); };
   WatchedWebClient watchedWeb(voiceWeb);
-  WavOrMpegDecoder decoder(nullptr);  // WAV only: mpg123 has no wasm build here
+  Mpg123Decoder mpeg;
+  WavOrMpegDecoder wavOrMpeg(&mpeg);
+  web::LoggedDecoder decoder(wavOrMpeg);
   AudioMixerCore mixer;
   SdlAudioDevice device(mixer);
   // One device for the whole run: a phone keeps a reopened one muted until a touch.
@@ -165,7 +169,7 @@ int RunApp(keldrim::AppSettings settings) {
   backend->EachFrame([&fit](Runtime& runtime) { fit.Frame(runtime); });
   SdlMicrophone sdlMicrophone;
   web::BrowserMicrophone microphone(sdlMicrophone);
-  LazyRecordings recordings(dataDir / "recordings");
+  web::WebRecordings recordings(dataDir / "recordings", true);
   web::BrowserBattery battery;
   web::BrowserShell shell;
 

@@ -3,7 +3,7 @@
 # KELDRIM_WEB_SITE (tools/web/make_site.sh).
 add_executable(keldrim-itc ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(keldrim-itc PRIVATE keldrim_app keldrim_sdl keldrim_sqlite keldrim_culture
-  keldrim_recordings keldrim_house_ads keldrim_browser keldrim_warnings)
+  keldrim_mpg123 keldrim_recordings keldrim_house_ads keldrim_browser keldrim_warnings)
 set_target_properties(keldrim-itc PROPERTIES SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/out)
 

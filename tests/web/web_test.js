@@ -7,6 +7,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
 const site = path.resolve(process.argv[2] || 'build/web');
@@ -35,13 +36,33 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (set KELDRIM_CHROMIUM)');
 }
 
-// A static server for the site, with the types the page needs.
+// MP3 speech of `text` made here as the test speech server makes it (espeak-ng, then lame).
+function speechMp3(text) {
+  const dir = fs.mkdtempSync(path.join(out, 'speech-'));
+  try {
+    execFileSync('espeak-ng', ['-w', path.join(dir, 'w.wav'), text]);
+    execFileSync('lame', ['--quiet', path.join(dir, 'w.wav'), path.join(dir, 'w.mp3')]);
+    return fs.readFileSync(path.join(dir, 'w.mp3'));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A static server for the site, with the types the page needs; /translate_tts answers
+// with MP3 speech of its q, as the online voice's endpoint does.
 function serve() {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
     '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
     '.png': 'image/png', '.svg': 'image/svg+xml' };
   const server = http.createServer((req, res) => {
-    let file = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const address = new URL(req.url, 'http://x');
+    if (address.pathname === '/translate_tts') {
+      const mp3 = speechMp3(address.searchParams.get('q') || 'nothing');
+      res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': mp3.length });
+      res.end(mp3);
+      return;
+    }
+    let file = decodeURIComponent(address.pathname);
     if (file.endsWith('/')) file += 'index.html';
     const full = path.join(site, path.normalize(file));
     if (!full.startsWith(site) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
@@ -65,7 +86,10 @@ function check(name, ok, detail) {
 }
 
 // One browser launch on profile `profile`, handed to `body`; a throw fails the group.
+// KELDRIM_WEB_GROUPS=REGEX runs only the groups whose names match (while working on one).
 async function group(name, profile, options, body) {
+  const only = process.env.KELDRIM_WEB_GROUPS;
+  if (only && !new RegExp(only).test(name)) return;
   console.log(`== ${name}`);
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -262,6 +286,36 @@ async function main() {
       check('no page error', page.errors.length === 0, page.errors.join('; '));
     });
 
+  fs.rmSync(path.join(out, 'profile-voice'), { recursive: true, force: true });
+  await group('online voice: an MP3 answer decoded in the page', 'profile-voice', {},
+    async (context) => {
+      // The app asks https://HOST/translate_tts; the browser's request is answered by this
+      // test's own server (plain HTTP on 127.0.0.1), with the header a cross-origin host
+      // must send.
+      const host = `127.0.0.1:${server.address().port}`;
+      let asked = 0;
+      await context.route(`https://${host}/translate_tts**`, async (route) => {
+        asked++;
+        const url = route.request().url().replace(/^https:/, 'http:');
+        const response = await route.fetch({ url });
+        await route.fulfill({ response,
+          headers: { ...response.headers(), 'access-control-allow-origin': '*' } });
+      });
+      const page = await open(context, base + `?seed=7&time-scale=20&verbose=1&voice=online&tts-host=${host}`);
+      await page.drawn();
+      await page.panel();
+      await page.tap(KEY.sessionClose);
+      await page.tap(KEY.power);
+      const line = await page.waitLine(/^speech: MP3 of \d+ bytes /, STEP_MS).catch(() => null);
+      const decoded = line && line.match(/decoded to ([\d.]+) s of sound in ([\d.]+) ms/);
+      if (line) console.log(line);
+      else console.log(page.lines.slice(-30).join('\n'));
+      check('an MP3 answer from the online voice decodes to sound', asked > 0 && decoded &&
+        Number(decoded[1]) > 0.1, line || `requests ${asked}`);
+      await page.tap(KEY.power);
+      check('no page error', page.errors.length === 0, page.errors.join('; '));
+    });
+
   fs.rmSync(path.join(out, 'profile-mic'), { recursive: true, force: true });
   await group('session name typed; microphone granted (fake device)', 'profile-mic', {
     args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
@@ -289,7 +343,10 @@ async function main() {
       focused === 'keys' && after !== 'keys', `${focused} -> ${after || 'none'}`);
     await page.tap(KEY.mic);
     await page.waitLine(/^MIC ON$/);
-    await page.waitForTimeout(1500);
+    // The browser answers the permission request in its own time on a busy machine.
+    await page.waitForFunction(() => Module.keldrim.microphone() !== 'asking', null,
+      { timeout: STEP_MS }).catch(() => {});
+    await page.waitForTimeout(500);
     const state = await page.evaluate(() => Module.keldrim.microphone());
     await page.screenshot({ path: path.join(out, 'phone-mic.png') });
     check('microphone granted: the capture runs', state === 'granted' &&

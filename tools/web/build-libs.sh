@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the C libraries the web build links (SDL2, FreeType, HarfBuzz, SDL2_ttf, SQLite,
-# FriBidi)
+# FriBidi, libmpg123)
 # for wasm from Debian's source packages, once: tools/web/build-libs.sh OUT_DIR
 # The sources come from `apt-get source` (tools/web/enable-sources.sh gives apt the entry);
 # each library is configured with emcmake and installed into OUT_DIR/prefix. A library is
@@ -38,8 +38,11 @@ fetch() {
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir" "$src/$name.tmp"
     mkdir -p "$src/$name.tmp"
-    (cd "$src/$name.tmp" && apt-get source -qq "$name=$version" >/dev/null 2>&1 ||
-      apt-get source -qq "$name=$version")
+    # A mirror may lack a file the .dsc lists but no build needs (an upstream signature):
+    # apt then fails after fetching the rest, and dpkg-source unpacks what it has.
+    (cd "$src/$name.tmp" && { apt-get source -qq "$name=$version" >/dev/null 2>&1 ||
+      { ls ./*.dsc >/dev/null 2>&1 && dpkg-source --no-check -x ./*.dsc >/dev/null; } ||
+      apt-get source -qq "$name=$version"; })
     local unpacked
     unpacked=$(find "$src/$name.tmp" -mindepth 1 -maxdepth 1 -type d | head -1)
     [ -n "$unpacked" ] || { echo "web libs: apt-get source $name unpacked nothing" >&2; return 1; }
@@ -156,12 +159,31 @@ build_fribidi() {
   mark fribidi "$version"
 }
 
+# libmpg123 alone (no libout123, no programs) through its CMake port, with the portable
+# C decoder: the port picks "generic" for a processor it does not know, as wasm32 is.
+build_mpg123() {
+  local dir version
+  version=$(source_version mpg123)
+  built mpg123 "$version" && return 0
+  dir=$(fetch mpg123)
+  log "libmpg123 $version"
+  # The port calls check_type_size without including its module, and that check reads
+  # wrong widths from a wasm object: wasm32 has a 32-bit long and a 64-bit off_t.
+  echo "include(CheckTypeSize)" >"$out/mpg123-include.cmake"
+  cmake_lib mpg123 "$dir/ports/cmake" -DCMAKE_PROJECT_INCLUDE="$out/mpg123-include.cmake" \
+    -DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 \
+    -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF -DNETWORK=OFF -DUSE_MODULES=OFF -DNO_MESSAGES=ON -DBUILD_TESTING=OFF
+  mark mpg123 "$version"
+}
+
 # Configuring is slow (every check runs emcc) and mostly on one core: SQLite, SDL2 and
 # FreeType -> HarfBuzz go side by side, SDL2_ttf after them.
 build_sqlite &
 sqlite_pid=$!
 build_fribidi &
 fribidi_pid=$!
+build_mpg123 &
+mpg123_pid=$!
 build_sdl2 &
 sdl_pid=$!
 build_freetype
@@ -170,4 +192,5 @@ wait "$sdl_pid"
 build_sdl2_ttf
 wait "$sqlite_pid"
 wait "$fribidi_pid"
+wait "$mpg123_pid"
 log "ready in $prefix"
