@@ -65,6 +65,9 @@ void Recorder::ClickedRec() {
 }
 
 void Recorder::Tick() {
+  // Pumps without a thread of their own move on in the frames.
+  if (pump_) pump_->Step();
+  for (const auto& p : closing_) p->Step();
   std::erase_if(closing_, [](const auto& p) { return p->Done(); });
   if (pump_ && pump_->Failed()) {  // the file could not be created or written (logged)
     End();

@@ -11,14 +11,27 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
-RecordingPump::RecordingPump(Opener open, int rate)
-    : rate_(rate), open_(std::move(open)), block_(kBlockFrames) {
-  thread_ = std::thread([this] { Run(); });
+RecordingPump::Mode RecordingPump::DefaultMode() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return Mode::Inline;
+#else
+  return Mode::Thread;
+#endif
+}
+
+RecordingPump::RecordingPump(Opener open, int rate, Mode mode)
+    : rate_(rate), mode_(mode), open_(std::move(open)), block_(kBlockFrames) {
+  if (mode_ == Mode::Thread) thread_ = std::thread([this] { Run(); });
 }
 
 RecordingPump::~RecordingPump() {
   Finish();
   if (thread_.joinable()) thread_.join();
+  while (mode_ == Mode::Inline && running_) running_ = Round(false);
+}
+
+void RecordingPump::Step() {
+  if (mode_ == Mode::Inline && running_) running_ = Round(false);
 }
 
 void RecordingPump::Attach(std::shared_ptr<CaptureRing> ring) {
@@ -78,47 +91,54 @@ std::uint64_t RecordingPump::LostFrames() const {
 }
 
 void RecordingPump::Run() {
-  writer_ = open_();
-  if (!writer_) {
-    std::lock_guard lock(mutex_);
-    failed_ = done_ = true;
-    segments_.clear();
-    return;
+  while (Round(true)) {
   }
-  auto lastCommit = std::chrono::steady_clock::now();
-  for (;;) {
-    bool finishing;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kPoll, [this] { return finishing_ || !markers_.empty(); });
-      finishing = finishing_;
-    }
-    Pump();
-    if (broken_) {
-      // What was written stays readable; the recorder sees the failure and stops.
-      writer_->Close();
+}
+
+bool RecordingPump::Round(bool wait) {
+  if (!opened_) {
+    opened_ = true;
+    writer_ = open_();
+    if (!writer_) {
       std::lock_guard lock(mutex_);
       failed_ = done_ = true;
       segments_.clear();
-      markers_.clear();
-      return;
+      return false;
     }
-    // Once a second (of sound or of time) the file is made readable to here.
-    const auto now = std::chrono::steady_clock::now();
-    if (sinceCommit_ > 0 && (sinceCommit_ >= static_cast<std::uint64_t>(rate_) ||
-                             now - lastCommit >= std::chrono::seconds(1))) {
-      writer_->Commit();
-      sinceCommit_ = 0;
-      lastCommit = now;
-    }
-    if (finishing) {
-      Pump();  // everything detached before the flag was seen
-      writer_->Close();
-      std::lock_guard lock(mutex_);
-      done_ = true;
-      return;
-    }
+    lastCommit_ = std::chrono::steady_clock::now();
   }
+  bool finishing;
+  {
+    std::unique_lock lock(mutex_);
+    if (wait) wake_.wait_for(lock, kPoll, [this] { return finishing_ || !markers_.empty(); });
+    finishing = finishing_;
+  }
+  Pump();
+  if (broken_) {
+    // What was written stays readable; the recorder sees the failure and stops.
+    writer_->Close();
+    std::lock_guard lock(mutex_);
+    failed_ = done_ = true;
+    segments_.clear();
+    markers_.clear();
+    return false;
+  }
+  // Once a second (of sound or of time) the file is made readable to here.
+  const auto now = std::chrono::steady_clock::now();
+  if (sinceCommit_ > 0 && (sinceCommit_ >= static_cast<std::uint64_t>(rate_) ||
+                           now - lastCommit_ >= std::chrono::seconds(1))) {
+    writer_->Commit();
+    sinceCommit_ = 0;
+    lastCommit_ = now;
+  }
+  if (finishing) {
+    Pump();  // everything detached before the flag was seen
+    writer_->Close();
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool RecordingPump::Put(const float* frames, std::size_t n) {

@@ -4,6 +4,7 @@
 // may move between the monitor's and the recorder's own); the file's position counts the
 // frames taken from each, in order. Markers are stamped with the position of the newest
 // captured frame.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,8 +23,12 @@ namespace keldrim {
 class RecordingPump {
  public:
   using Opener = std::function<std::unique_ptr<AudioFileWriter>()>;
+  // Thread: a thread of its own does the work. Inline: the owner's frames do it through
+  // Step (where no thread can start: a browser build without threads).
+  enum class Mode { Thread, Inline };
+  static Mode DefaultMode();
   // `open` creates the file, on the pump's thread (creating it may wait on the disk).
-  RecordingPump(Opener open, int rate);
+  RecordingPump(Opener open, int rate, Mode mode = DefaultMode());
   ~RecordingPump();  // finishes and waits for the file to be complete
   RecordingPump(const RecordingPump&) = delete;
   RecordingPump& operator=(const RecordingPump&) = delete;
@@ -45,6 +50,8 @@ class RecordingPump {
 
   // Frames lost because the thread fell a ring's length behind (written as silence).
   std::uint64_t LostFrames() const;
+  // Inline mode: one round of the work, without waiting; nothing in Thread mode.
+  void Step();
 
  private:
   struct Segment {
@@ -53,10 +60,14 @@ class RecordingPump {
     std::uint64_t end = UINT64_MAX;  // open while attached
   };
   void Run();
+  // One round: opens the file on the first, writes what the rings hold, commits once a
+  // second, completes the file when finishing. False once there is nothing more to do.
+  bool Round(bool wait);
   void Pump();  // one pass on the thread
   bool Put(const float* frames, std::size_t n);
 
   const int rate_;
+  const Mode mode_;
   Opener open_;
   std::unique_ptr<AudioFileWriter> writer_;  // the thread's
   mutable std::mutex mutex_;
@@ -73,6 +84,9 @@ class RecordingPump {
   bool fresh_ = true;      // the front segment has not been read yet
   bool broken_ = false;    // a write failed
   std::uint64_t sinceCommit_ = 0;
+  bool opened_ = false;
+  bool running_ = true;  // Round has more to do
+  std::chrono::steady_clock::time_point lastCommit_;
   std::vector<float> block_;
   std::thread thread_;
 };

@@ -18,6 +18,7 @@
 #include "app/recording_view.h"
 #include "app/skin.h"
 #include "companions/recorder.h"
+#include "companions/recording_pump.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
 #include "platform/elements/text_input.h"
@@ -855,6 +856,44 @@ TEST(Recording, TheTestToneIsInTheFileAtItsLevel) {
   EXPECT_NEAR(std::sqrt(sum / n), kAmplitude / std::numbers::sqrt2, 0.02);
   EXPECT_NEAR(crossings, 2 * kToneHz / 10, 4);
   EXPECT_GT(mono.size(), AudioClip::kRate / 2u) << "about a second was recorded";
+}
+
+}  // namespace
+}  // namespace keldrim::test
+
+namespace keldrim::test {
+namespace {
+
+// Without a thread (a browser build without threads), the owner's frames move the pump:
+// the file holds every captured frame, its markers, and is complete after Finish.
+TEST(RecordingPump, InlineTheFramesWriteTheFileWhole) {
+  TempDir dir;
+  SndfileRecordings files(dir.Path());
+  auto ring = std::make_shared<CaptureRing>(44100);
+  RecordingPump pump([&files] { return files.Create("inline", 44100); }, 44100,
+                     RecordingPump::Mode::Inline);
+  pump.Attach(ring);
+  std::vector<float> block(735);
+  for (int frame = 0; frame < 120; ++frame) {
+    for (std::size_t i = 0; i < block.size(); ++i)
+      block[i] = static_cast<float>((frame * block.size() + i) % 100) / 200.0f;
+    ring->Write(block.data(), block.size());
+    if (frame == 60) pump.Mark("middle");
+    pump.Step();
+  }
+  EXPECT_FALSE(pump.Done());
+  pump.Finish();
+  for (int frame = 0; frame < 3 && !pump.Done(); ++frame) pump.Step();
+  ASSERT_TRUE(pump.Done());
+  EXPECT_FALSE(pump.Failed());
+  std::optional<Recording> r = files.Read(files.List().at(0));
+  ASSERT_TRUE(r);
+  const std::vector<float> mono = Samples(*r);
+  ASSERT_EQ(mono.size(), 120u * block.size());
+  EXPECT_NEAR(mono[12345], static_cast<float>(12345 % 100) / 200.0f, 1e-4);
+  ASSERT_EQ(r->markers.size(), 1u);
+  EXPECT_EQ(r->markers[0].word, "middle");
+  EXPECT_EQ(r->markers[0].frame, 61u * block.size());
 }
 
 }  // namespace

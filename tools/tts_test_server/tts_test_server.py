@@ -84,8 +84,15 @@ class Server:
             with open(tmp, "w", encoding="utf-8") as f:
                 f.write(f"{port}\n")
             os.replace(tmp, self.args.port_file)
+        # The wait for a connection ends now and then: a SIGTERM that the kernel hands to
+        # another thread only runs its handler once the main thread runs again.
+        listener.settimeout(0.25)
         while True:
-            raw, _ = listener.accept()
+            try:
+                raw, _ = listener.accept()
+            except TimeoutError:
+                continue
+            raw.settimeout(None)
             self.connections += 1
             threading.Thread(target=self.connection, args=(context, raw, self.connections),
                              daemon=True).start()
