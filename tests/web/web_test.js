@@ -21,7 +21,7 @@ const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, 
 const KEY = {
   sessionClose: [0.866, 0.327], power: [0.5, 0.797], mic: [0.595, 0.126], more: [0.782, 0.843],
   archive: [0.721, 0.599], exportCsv: [0.215, 0.635], sessionField: [0.5, 0.384],
-  sessionSet: [0.769, 0.439],
+  sessionSet: [0.769, 0.439], rec: [0.588, 0.728], lastRecording: [0.721, 0.643],
 };
 const STEP_MS = 60000;
 
@@ -370,6 +370,55 @@ async function main() {
       const notice = await page.waitLine(/microphone: the browser refused/, 20000).catch(() => null);
       await page.screenshot({ path: path.join(out, 'phone-mic-refused.png') });
       check('microphone refused: a notice', notice !== null);
+      check('no page error', page.errors.length === 0, page.errors.join('; '));
+    });
+
+  fs.rmSync(path.join(out, 'profile-rec'), { recursive: true, force: true });
+  await group('REC with the fake microphone: a WAV recording, downloaded, LAST RECORDING',
+    'profile-rec', { args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
+      permissions: ['microphone'] }, async (context) => {
+      const page = await open(context, base + '?seed=7&time-scale=20&verbose=1');
+      await page.drawn();
+      await page.panel();
+      await page.tap(KEY.sessionClose);
+      await page.tap(KEY.rec);
+      await page.waitForTimeout(1000);
+      await page.screenshot({ path: path.join(out, 'phone-rec-armed.png') });
+      await page.tap(KEY.power);
+      await page.waitLine(/^Lets Get Words\.\.\.$/);
+      await page.waitForTimeout(4000);
+      const download = page.waitForEvent('download', { timeout: 20000 });
+      download.catch(() => {});
+      await page.tap(KEY.power);
+      const complete = await page.waitLine(/^recording: ".*\.wav" complete/, 20000).catch(() => null);
+      const file = await download.then((d) => d.path().then((p) => ({ name: d.suggestedFilename(), p })))
+        .catch(() => null);
+      if (!complete) console.log(page.lines.filter((l) => /record|micro|REC/i.test(l)).join('\n'));
+      const bytes = file ? fs.readFileSync(file.p) : Buffer.alloc(0);
+      const riff = bytes.length > 44 && bytes.toString('latin1', 0, 4) === 'RIFF' &&
+        bytes.toString('latin1', 8, 12) === 'WAVE' && bytes.readUInt32LE(4) === bytes.length - 8;
+      check('REC, then power on and off: a WAV recording offered as a download',
+        complete !== null && file && /\.wav$/.test(file.name) && riff,
+        `${complete || 'no completion line'}; ${file ? file.name + ', ' + bytes.length + ' bytes' : 'no download'}`);
+      await page.waitForTimeout(1000);  // the write to IndexedDB
+      const stored = await page.evaluate(() => {
+        const dir = '/data/share/keldrim-itc/recordings';
+        try {
+          return FS.readdir(dir).filter((n) => !n.startsWith('.'));
+        } catch (e) {
+          return [];
+        }
+      });
+      check('the recording and its markers are in the data folder',
+        stored.some((n) => /\.wav$/.test(n)) && stored.some((n) => /\.json$/.test(n)), stored.join(', '));
+      await page.tap(KEY.more);
+      await page.screenshot({ path: path.join(out, 'phone-more.png') });
+      await page.tap(KEY.lastRecording);
+      const opened = await page.waitLine(/^recording: ".*\.wav" opened, [1-9]\d* frames at 44100 Hz/, 20000)
+        .catch(() => null);
+      await page.waitForTimeout(1000);
+      await page.screenshot({ path: path.join(out, 'phone-last-recording.png') });
+      check('LAST RECORDING opens it', opened !== null, opened || 'no line');
       check('no page error', page.errors.length === 0, page.errors.join('; '));
     });
 
