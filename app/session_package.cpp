@@ -23,6 +23,7 @@
 #include "evidence/markers.h"
 #include "platform/services/log.h"
 #include "platform/services/services.h"
+#include "review/kappa.h"
 
 namespace keldrim {
 namespace {
@@ -595,6 +596,16 @@ PackageJob::State PackageJob::Run() {
                          {"expected_hits", f.expected},
                          {"p_at_least_hits", f.pAtLeast},
                          {"summary", ChanceText(f)}};
+  }
+  // Agreement between the two reviewers who marked the most words in common.
+  if (const std::optional<Agreement> a = PeriodAgreement(s.marks)) {
+    session["agreement"] = {{"reviewers", {a->first, a->second}},
+                            {"words", a->words},
+                            {"observed", a->observed},
+                            {"kappa", a->kappa},
+                            {"summary", AgreementText(s.marks)}};
+  } else {
+    session["agreement"] = nullptr;
   }
   std::map<std::string, std::string> files;
   files["words.json"] = words.dump(1) + "\n";

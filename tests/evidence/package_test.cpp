@@ -98,6 +98,8 @@ struct Session {
     auto marks = OpenSqliteReviewMarks(store);
     marks->Put({1, 2, "ann", ReviewMark::HeardVoice, kStart + 9000});
     marks->Put({1, 3, "ann", ReviewMark::Nothing, kStart + 9100});
+    marks->Put({1, 2, "bob", ReviewMark::HeardVoice, kStart + 9200});
+    marks->Put({1, 3, "bob", ReviewMark::Unclear, kStart + 9300});
     fs::create_directories(recordings);
     if (!withRecording) return;
     const std::time_t t = kStart / 1000;
@@ -207,7 +209,11 @@ TEST(SessionPackage, HoldsTheSessionAndVerifies) {
   EXPECT_EQ(session["knobs"]["values"]["volume"], 0.5);
   EXPECT_EQ(session["chance"]["hits"], 2);
   EXPECT_EQ(session["chance"]["words_shown"], 3);
-  EXPECT_EQ(json::parse(e["marks.json"]).size(), 2u);
+  EXPECT_EQ(json::parse(e["marks.json"]).size(), 4u);
+  // The two reviewers agree on one of their two words.
+  EXPECT_EQ(session["agreement"]["words"], 2);
+  EXPECT_DOUBLE_EQ(session["agreement"]["observed"].get<double>(), 0.5);
+  EXPECT_EQ(session["agreement"]["reviewers"], json({"ann", "bob"}));
   EXPECT_NE(e["words.csv"].find("3,word,key,"), std::string::npos);
   // No temporary is left beside the package.
   for (auto& entry : fs::directory_iterator(s.dir.Path()))
