@@ -13,6 +13,7 @@
 #include "platform/services/log.h"
 #include "platform/sndfile/recording_folder.h"
 #include "platform/sndfile/recording_reader.h"
+#include "platform/sndfile/wav_cues.h"
 
 namespace keldrim {
 namespace {
@@ -64,46 +65,18 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
   return true;
 }
 
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 // libsndfile takes cue points only before the first sample, and the markers come while
 // recording: the completed file gets a cue chunk, with a label per cue, after its data.
 bool AppendCues(const fs::path& file, const std::vector<RecordingMarker>& markers) {
-  std::string cue = "cue ";
-  PutU32(cue, static_cast<std::uint32_t>(4 + 24 * markers.size()));
-  PutU32(cue, static_cast<std::uint32_t>(markers.size()));
-  std::string labels = "adtl";
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    const auto id = static_cast<std::uint32_t>(i + 1);
-    const auto at = static_cast<std::uint32_t>(markers[i].frame);
-    PutU32(cue, id);
-    PutU32(cue, at);
-    cue += "data";
-    PutU32(cue, 0);
-    PutU32(cue, 0);
-    PutU32(cue, at);
-    std::string text = markers[i].word;
-    text.push_back('\0');
-    labels += "labl";
-    PutU32(labels, static_cast<std::uint32_t>(4 + text.size()));
-    PutU32(labels, id);
-    labels += text;
-    if ((4 + text.size()) % 2) labels.push_back('\0');  // chunks are word-aligned
-  }
-  std::string list = "LIST";
-  PutU32(list, static_cast<std::uint32_t>(labels.size()));
-  list += labels;
+  const std::string chunks = WavCueChunks(markers);
   std::FILE* f = std::fopen(file.c_str(), "r+b");
   if (!f) return false;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(f) : -1;
   ok = ok && size >= 12 && size % 2 == 0;
-  ok = ok && std::fwrite(cue.data(), 1, cue.size(), f) == cue.size();
-  ok = ok && std::fwrite(list.data(), 1, list.size(), f) == list.size();
+  ok = ok && std::fwrite(chunks.data(), 1, chunks.size(), f) == chunks.size();
   std::string riff;
-  PutU32(riff, static_cast<std::uint32_t>(size + cue.size() + list.size() - 8));
+  PutU32(riff, static_cast<std::uint32_t>(size + chunks.size() - 8));
   ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(riff.data(), 1, 4, f) == 4;
   ok = std::fclose(f) == 0 && ok;
   return ok;

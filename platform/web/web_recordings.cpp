@@ -10,6 +10,7 @@
 
 #include "platform/services/log.h"
 #include "platform/sndfile/recording_folder.h"
+#include "platform/sndfile/wav_cues.h"
 #include "platform/web/web_page.h"
 
 namespace keldrim::web {
@@ -23,9 +24,6 @@ constexpr std::uint32_t kHeaderBytes = 44;
 void PutU16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xff));
   out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
 // The RIFF/WAVE header of 16-bit mono PCM at `rate` with `dataBytes` of samples.
@@ -69,34 +67,6 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
     return false;
   }
   return true;
-}
-
-// The cue chunk (a point per marker) and its LIST/adtl chunk of labels.
-std::string CueChunks(const std::vector<RecordingMarker>& markers) {
-  std::string cue = "cue ";
-  PutU32(cue, static_cast<std::uint32_t>(4 + 24 * markers.size()));
-  PutU32(cue, static_cast<std::uint32_t>(markers.size()));
-  std::string labels = "adtl";
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    const auto id = static_cast<std::uint32_t>(i + 1);
-    const auto at = static_cast<std::uint32_t>(markers[i].frame);
-    PutU32(cue, id);
-    PutU32(cue, at);
-    cue += "data";
-    PutU32(cue, 0);
-    PutU32(cue, 0);
-    PutU32(cue, at);
-    std::string text = markers[i].word;
-    text.push_back('\0');
-    labels += "labl";
-    PutU32(labels, static_cast<std::uint32_t>(4 + text.size()));
-    PutU32(labels, id);
-    labels += text;
-    if ((4 + text.size()) % 2) labels.push_back('\0');  // chunks are word-aligned
-  }
-  std::string list = "LIST";
-  PutU32(list, static_cast<std::uint32_t>(labels.size()));
-  return cue + list + labels;
 }
 
 class WavWriter final : public AudioFileWriter {
@@ -156,7 +126,7 @@ class WavWriter final : public AudioFileWriter {
     if (ok && !markers_.empty()) {
       // The data chunk is padded to an even size before the chunks after it.
       std::string tail = dataBytes_ % 2 ? std::string(1, '\0') : std::string();
-      tail += CueChunks(markers_);
+      tail += WavCueChunks(markers_);
       const std::uint32_t riff =
           static_cast<std::uint32_t>(kHeaderBytes - 8 + dataBytes_ + tail.size());
       std::string size;
