@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "app/archive_export.h"
+#include "bench/common/measure.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -23,7 +23,7 @@ namespace keldrim::test {
 namespace {
 
 constexpr int kRows = 100000;
-using Clock = std::chrono::steady_clock;
+using bench::TimedMs;
 
 ArchiveRecord Sample(int i) {
   ArchiveRecord r;
@@ -121,9 +121,7 @@ void BM_FramesWithArchive(benchmark::State& state) {
     rig.Itc().sensitivityFill->SetFill(0.01f);
     rig.PowerOn();
     for (int f = 0; f < 60 * 300; ++f) {
-      auto start = Clock::now();
-      rig.Step();
-      double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const double ms = TimedMs([&] { rig.Step(); });
       worst = std::max(worst, ms);
       if (std::getenv("ARCHIVE_BENCH_TRACE") && ms > 3)
         std::fprintf(stderr, "frame %d: %.1f ms, %zu records\n", f, ms, rig.expected.size());
@@ -132,15 +130,9 @@ void BM_FramesWithArchive(benchmark::State& state) {
     }
     rig.Press("historyBtn");
     rig.Press("historyClear");
-    auto start = Clock::now();
-    rig.Press("clearYes");
-    clear = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    clear = TimedMs([&] { rig.Press("clearYes"); });
     // The cleared rows leave the file a slice a frame.
-    for (int f = 0; f < 600; ++f) {
-      auto t = Clock::now();
-      rig.Step();
-      tidy = std::max(tidy, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
+    for (int f = 0; f < 600; ++f) tidy = std::max(tidy, TimedMs([&] { rig.Step(); }));
   }
   state.SetLabel(onFile ? "1e5 rows in the file" : "archive in memory");
   state.counters["worst_ms"] = worst;
