@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/scenes.h"
-#include "app/settings.h"
 #include "bench/common/measure.h"
 #include "companions/recorder.h"
 #include "core/itc_mod.h"
@@ -20,6 +18,7 @@
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/companions/ring_microphone.h"
 
 namespace keldrim::test {
@@ -42,11 +41,7 @@ void FrameWhileRecording(benchmark::State& state) {
     services.recordings = &recordings;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    runtime.RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
     Scene& scene = *runtime.CurrentScene();

@@ -20,8 +20,6 @@
 #include <vector>
 
 #include "app/recording_view.h"
-#include "app/scenes.h"
-#include "app/settings.h"
 #include "bench/common/measure.h"
 #include "platform/elements/label.h"
 #include "platform/elements/spectrogram.h"
@@ -32,6 +30,7 @@
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "tests/app/offline_main_scene.h"
 
 namespace keldrim::test {
 namespace {
@@ -83,11 +82,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     services.audio = &mixer;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    runtime.RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
     Scene& scene = *runtime.CurrentScene();
