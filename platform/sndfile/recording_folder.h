@@ -16,6 +16,11 @@ inline constexpr char kRecordingExtension[] = ".wav";
 std::vector<std::string> ListRecordings(const std::filesystem::path& folder);
 // The markers file that belongs beside a recording.
 std::filesystem::path MarkersFileFor(const std::filesystem::path& recording);
+// That file's text for the recording `audioName` (its file's name) at `rate` frames a
+// second: {"audio", "rate", "markers": [{"word", "time", "sample"}, ...]}, as ReadRecording
+// reads it back.
+std::string MarkersFileText(const std::string& audioName, int rate,
+                            const std::vector<RecordingMarker>& markers);
 // The recording `name` (a file's name, no folder) of `folder` (recording_reader.h); nothing,
 // with a warning (and the reason in `why` when given), when it cannot be read.
 std::optional<Recording> ReadRecording(const std::filesystem::path& folder, const std::string& name,
