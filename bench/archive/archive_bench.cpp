@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/archive_export.h"
+#include "bench/archive/archive_rows.h"
 #include "bench/common/measure.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
@@ -42,16 +43,8 @@ ArchiveRecord Sample(int i) {
 
 // A store file whose archive holds `rows` records, written in one transaction.
 void Fill(const std::filesystem::path& file, int rows) {
-  OpenSqliteStore(file);
-  OpenSqliteArchive(file);
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO archive(period, kind, word, session, location, date, time,"
-                     " utc_ms, seed, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '42', ?9)",
-                     -1, &s, nullptr);
+  bench::ArchiveRows filed(file, "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '42', ?9)");
+  sqlite3_stmt* s = filed.Row();
   for (int i = 0; i < rows; ++i) {
     ArchiveRecord r = Sample(i);
     sqlite3_bind_int64(s, 1, r.period);
@@ -64,12 +57,8 @@ void Fill(const std::filesystem::path& file, int rows) {
     sqlite3_bind_text(s, 7, r.time.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 8, r.utcMillis);
     sqlite3_bind_text(s, 9, r.text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(s);
-    sqlite3_reset(s);
+    filed.Insert();
   }
-  sqlite3_finalize(s);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
 }
 
 // One record appended (one transaction, synced) to an archive of 1e5 rows.

@@ -26,6 +26,7 @@
 
 #include "app/archive_browser.h"
 #include "app/archive_export.h"
+#include "bench/archive/archive_rows.h"
 #include "bench/common/measure.h"
 #include "core/itc_mod.h"
 #include "platform/sdl/sdl_backend.h"
@@ -46,16 +47,8 @@ using bench::Ms;
 // with a damaged byte, filed through the archive's table (its triggers keep the summary).
 double Generate(const std::filesystem::path& file, long records) {
   const auto start = Clock::now();
-  OpenSqliteStore(file);
-  OpenSqliteArchive(file);
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO archive(period, kind, word, session, location, date, time,"
-                     " utc_ms, seed, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                     -1, &s, nullptr);
+  bench::ArchiveRows rows(file, "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  sqlite3_stmt* s = rows.Row();
   const std::vector<std::string>& words = Vocabulary();
   unsigned seed = 12345;
   auto next = [&seed](unsigned n) {
@@ -83,8 +76,7 @@ double Generate(const std::filesystem::path& file, long records) {
       sqlite3_bind_int64(s, 8, utc);
       sqlite3_bind_text(s, 9, "18446744073709551557", -1, SQLITE_STATIC);
       sqlite3_bind_text(s, 10, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(s);
-      sqlite3_reset(s);
+      rows.Insert();
       utc += 7000;
       ++filed;
     };
@@ -106,9 +98,7 @@ double Generate(const std::filesystem::path& file, long records) {
             std::to_string(words_ * 7 / 60) + " Minutes " + std::to_string(words_ * 7 % 60) +
                 " Seconds\n***SYSTEM OFF***");
   }
-  sqlite3_finalize(s);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  rows.Commit();
   return Ms(Clock::now() - start);
 }
 
