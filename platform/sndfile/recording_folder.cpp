@@ -28,6 +28,15 @@ std::vector<std::string> ListRecordings(const fs::path& folder) {
   return names;
 }
 
+fs::path NewRecordingPath(const fs::path& folder, const std::string& stem) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::path path = folder / (stem + kRecordingExtension);
+  for (int n = 2; fs::exists(path, ec); ++n)
+    path = folder / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  return path;
+}
+
 fs::path MarkersFileFor(const fs::path& recording) {
   fs::path p = recording;
   p.replace_extension(".json");

@@ -14,6 +14,10 @@ inline constexpr char kRecordingExtension[] = ".wav";
 
 // The recordings' names in `folder`, newest first: regular files only.
 std::vector<std::string> ListRecordings(const std::filesystem::path& folder);
+// Where a new recording `stem` goes in `folder` (made when missing): "<stem>.wav", or
+// "<stem>-2.wav" and on while that name is taken.
+std::filesystem::path NewRecordingPath(const std::filesystem::path& folder,
+                                       const std::string& stem);
 // The markers file that belongs beside a recording.
 std::filesystem::path MarkersFileFor(const std::filesystem::path& recording);
 // That file's text for the recording `audioName` (its file's name) at `rate` frames a

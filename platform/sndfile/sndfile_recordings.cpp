@@ -133,11 +133,7 @@ class SndfileWriter final : public AudioFileWriter {
 }  // namespace
 
 std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& stem, int rate) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  fs::path path = folder_ / (stem + kRecordingExtension);
-  for (int n = 2; fs::exists(path, ec); ++n)
-    path = folder_ / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  const fs::path path = NewRecordingPath(folder_, stem);
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;

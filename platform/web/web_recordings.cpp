@@ -166,11 +166,7 @@ class WavWriter final : public AudioFileWriter {
 }  // namespace
 
 std::unique_ptr<AudioFileWriter> WebRecordings::Create(const std::string& stem, int rate) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  fs::path path = folder_ / (stem + kRecordingExtension);
-  for (int n = 2; fs::exists(path, ec); ++n)
-    path = folder_ / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  const fs::path path = NewRecordingPath(folder_, stem);
   std::FILE* file = rate > 0 ? std::fopen(path.c_str(), "w+b") : nullptr;
   const std::string header = Header(rate, 0);
   if (!file || std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
