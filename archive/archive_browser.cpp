@@ -17,8 +17,6 @@
 namespace keldrim {
 namespace {
 
-constexpr int kRows = ArchiveBrowser::kRows;
-
 // "3 min 12 s", from the first to the last record filed.
 std::string DurationText(std::int64_t millis) {
   std::int64_t s = std::max<std::int64_t>(0, millis) / 1000;
