@@ -371,6 +371,8 @@ bool ExportJob::Start() {
       std::lock_guard lock(mutex_);
       file_ = DatedExportFile(folder_, format_, now_, period_);
     }
+    // A job made without a way to write files fails instead of writing nowhere.
+    if (!files_) return End(State::Failed, "no atomic files to write " + file_.string() + " with");
     target_ = files_();
     if (std::string error = target_->Open(file_); !error.empty()) return End(State::Failed, error);
   }

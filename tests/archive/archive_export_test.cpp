@@ -502,6 +502,17 @@ TEST_F(ExportTest, LeftoverTemporariesOfAKilledExportAreRemoved) {
   EXPECT_EQ(ReadAll(folder / "all.csv"), "new");
 }
 
+// A job handed no way to write files fails with the reason and leaves the target alone.
+TEST_F(ExportTest, JobWithoutAtomicFilesFailsAndWritesNothing) {
+  MemoryArchive archive = TrickyArchive();
+  const fs::path file = dir.Path() / "out.json";
+  std::ofstream(file) << "old";
+  ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file, AtomicFileMaker());
+  EXPECT_EQ(job.Run(), ExportJob::State::Failed);
+  EXPECT_NE(job.Error().find(file.string()), std::string::npos) << job.Error();
+  EXPECT_EQ(ReadAll(file), "old");
+}
+
 // A job stepped a record at a time reports its progress; cancelled half way it leaves the
 // old file as it was and no temporary file.
 TEST_F(ExportTest, SteppedJobCountsRecordsAndCancelLeavesTheTargetAlone) {
