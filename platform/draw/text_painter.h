@@ -1,23 +1,23 @@
 #pragma once
-// Text into paint-list ops: runs of one face and size through the texture cache, and rows
-// of runs laid out in a box, with an optional halo.
+// Text into paint-list ops: runs of one face and size, measured by the font metrics and
+// sized by the text textures, and rows of runs laid out in a box, with an optional halo.
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/draw/rasteriser.h"
+#include "platform/draw/text_backend.h"
 #include "platform/draw/text_layout.h"
 #include "platform/elements/label.h"
-#include "platform/sdl/rasteriser.h"
-#include "platform/sdl/text_cache.h"
 
 namespace keldrim {
 
 class TextPainter {
  public:
-  TextPainter(Rasteriser& raster, FontLibrary& fonts, TextCache& texts)
+  TextPainter(Rasteriser& raster, FontMetrics& fonts, TextTextures& texts)
       : raster_(raster), fonts_(fonts), texts_(texts) {}
 
-  FontLibrary& Fonts() const { return fonts_; }
+  FontMetrics& Fonts() const { return fonts_; }
   // A size in canvas units as whole output pixels.
   int PixelSize(float size) const;
   // Widths and heights in canvas units.
@@ -40,8 +40,8 @@ class TextPainter {
 
  private:
   Rasteriser& raster_;
-  FontLibrary& fonts_;
-  TextCache& texts_;
+  FontMetrics& fonts_;
+  TextTextures& texts_;
 };
 
 }  // namespace keldrim

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/spectrogram.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/draw/rich_text.h"
 #include "platform/elements/label.h"
 #include "platform/elements/scroll_bar.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 namespace {
@@ -104,7 +104,7 @@ void RecordLabel(const Element& e, const PaintFrame& f, Recorder& out) {
         y1 = std::max(r.h, top + label.HaloWidth());
   PaintFrame box = f;
   box.origin = f.ToCanvas({0, y0});
-  SDL_Rect clip = out.shapes.PixelBox(box, r.w, y1 - y0);
+  PixelRect clip = out.shapes.PixelBox(box, r.w, y1 - y0);
   constexpr int kOverhang = 3;
   out.shapes.List().ClipTo({clip.x - kOverhang, clip.y, clip.w + 2 * kOverhang, clip.h});
 }

@@ -1,9 +1,9 @@
 // Scroll bars: a rounded track and the handle at the bar's value.
 #include <algorithm>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/image.h"
 #include "platform/elements/scroll_bar.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/rasteriser.h"
+#include "platform/draw/rasteriser.h"
 #include "platform/elements/image.h"
 
 #include <algorithm>
@@ -10,17 +10,17 @@ std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
-SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+Rgba8 ToRgba8(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 Color Tinted(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
 
-SDL_Rect PixelBounds(float x0, float y0, float x1, float y1) {
+PixelRect PixelBounds(float x0, float y0, float x1, float y1) {
   int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
   int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
   return {ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
-SDL_Rect PixelBox(const CanvasView& view, const PaintFrame& f, float w, float h) {
+PixelRect PixelBox(const CanvasView& view, const PaintFrame& f, float w, float h) {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (Vec2 local : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) {
     Vec2 p = view.CanvasToPixel(f.ToCanvas(local));
@@ -47,7 +47,7 @@ void Rasteriser::DrawMesh(const PaintFrame& f, const Mesh& mesh, Vec2 offset) {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   auto put = [&](std::size_t slot, const MeshVertex& m) {
     Vec2 p = view_->CanvasToPixel(f.ToCanvas(m.pos + offset));
-    op.vertices[slot] = {{p.x, p.y}, ToSdl(m.color)};
+    op.vertices[slot] = {{p.x, p.y}, ToRgba8(m.color)};
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);
@@ -106,7 +106,7 @@ void Rasteriser::FillSpans(const PaintFrame& f, const std::vector<std::vector<Ve
       if (x1 < x0) continue;
       int y = row0 + static_cast<int>(k);
       if (!spans_.empty()) {
-        SDL_Rect& last = spans_.back();
+        PixelRect& last = spans_.back();
         if (last.x == x0 && last.w == x1 - x0 + 1 && last.y + last.h == y) {
           ++last.h;  // rows alike stack into one rectangle
           continue;
@@ -117,7 +117,7 @@ void Rasteriser::FillSpans(const PaintFrame& f, const std::vector<std::vector<Ve
   }
   if (spans_.empty()) return;
   SpanOp op;
-  op.color = ToSdl(color);
+  op.color = ToRgba8(color);
   op.opaque = color.a >= 1;
   op.rects = spans_;
   list_->Add(std::move(op));

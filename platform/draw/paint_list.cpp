@@ -1,17 +1,15 @@
-#include "platform/sdl/paint_list.h"
-
-#include <SDL.h>
+#include "platform/draw/paint_list.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/sdl/text_cache.h"
+#include "platform/draw/paint_device.h"
 
 namespace keldrim {
 
-bool IsEmpty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+bool IsEmpty(const PixelRect& r) { return r.w <= 0 || r.h <= 0; }
 
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
   if (IsEmpty(a)) return b;
   if (IsEmpty(b)) return a;
   int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -19,20 +17,20 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-SDL_Rect Intersection(const SDL_Rect& a, const SDL_Rect& b) {
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
   int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
   if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+bool Contains(const PixelRect& outer, const PixelRect& inner) {
   if (IsEmpty(inner)) return true;
   return !IsEmpty(outer) && inner.x >= outer.x && inner.y >= outer.y &&
          inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
 }
 
-long long Area(const SDL_Rect& r) {
+long long Area(const PixelRect& r) {
   return IsEmpty(r) ? 0 : static_cast<long long>(r.w) * static_cast<long long>(r.h);
 }
 
@@ -44,7 +42,7 @@ void PaintList::Clear() {
   clip = {};
 }
 
-void PaintList::ClipTo(const SDL_Rect& rect) {
+void PaintList::ClipTo(const PixelRect& rect) {
   clip = clipped ? Intersection(clip, rect) : rect;
   clipped = true;
   bounds = Intersection(bounds, clip);
@@ -56,17 +54,17 @@ namespace {
 // The largest rectangle inside a run of rectangles stacked row on row (a shape's
 // inside as spans): a round shape's spans differ on every row, so its widest one alone
 // would cover little.
-SDL_Rect LargestStacked(const std::vector<SDL_Rect>& rects) {
-  SDL_Rect best{};
+PixelRect LargestStacked(const std::vector<PixelRect>& rects) {
+  PixelRect best{};
   for (std::size_t i = 0; i < rects.size(); ++i) {
     int x0 = rects[i].x, x1 = rects[i].x + rects[i].w;
     for (std::size_t j = i; j < rects.size(); ++j) {
-      const SDL_Rect& r = rects[j];
+      const PixelRect& r = rects[j];
       if (j > i && r.y != rects[j - 1].y + rects[j - 1].h) break;
       x0 = std::max(x0, r.x);
       x1 = std::min(x1, r.x + r.w);
       if (x1 <= x0) break;
-      SDL_Rect c{x0, rects[i].y, x1 - x0, r.y + r.h - rects[i].y};
+      PixelRect c{x0, rects[i].y, x1 - x0, r.y + r.h - rects[i].y};
       if (Area(c) > Area(best)) best = c;
     }
   }
@@ -77,9 +75,9 @@ SDL_Rect LargestStacked(const std::vector<SDL_Rect>& rects) {
 
 void PaintList::Add(PaintOp op) {
   if (const auto* s = std::get_if<SpanOp>(&op)) {
-    for (const SDL_Rect& r : s->rects) bounds = Union(bounds, r);
+    for (const PixelRect& r : s->rects) bounds = Union(bounds, r);
     if (s->opaque) {
-      SDL_Rect c = LargestStacked(s->rects);
+      PixelRect c = LargestStacked(s->rects);
       if (Area(c) > Area(cover)) cover = c;
     }
   } else if (const auto* m = std::get_if<MeshOp>(&op)) {
@@ -92,22 +90,22 @@ void PaintList::Add(PaintOp op) {
 
 namespace {
 
-bool Covered(const SDL_Rect& r, const std::vector<SDL_Rect>& later) {
-  for (const SDL_Rect& c : later)
+bool Covered(const PixelRect& r, const std::vector<PixelRect>& later) {
+  for (const PixelRect& c : later)
     if (Contains(c, r)) return true;
   return false;
 }
 
 // `r` less every rectangle of `later`, as rectangles appended to `out`.
-void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector<SDL_Rect>& out,
-              std::vector<SDL_Rect>& scratch) {
+void Subtract(const PixelRect& r, const std::vector<PixelRect>& later, std::vector<PixelRect>& out,
+              std::vector<PixelRect>& scratch) {
   std::size_t first = out.size();
   out.push_back(r);
-  for (const SDL_Rect& c : later) {
+  for (const PixelRect& c : later) {
     scratch.clear();
     for (std::size_t i = first; i < out.size(); ++i) {
-      const SDL_Rect& p = out[i];
-      SDL_Rect in = Intersection(p, c);
+      const PixelRect& p = out[i];
+      PixelRect in = Intersection(p, c);
       if (IsEmpty(in)) {
         scratch.push_back(p);
         continue;
@@ -125,42 +123,32 @@ void Subtract(const SDL_Rect& r, const std::vector<SDL_Rect>& later, std::vector
   }
 }
 
-// The renderer reads positions and colours through strides; a mesh has no texture.
-void DrawTriangles(SDL_Renderer* renderer, const std::vector<MeshPoint>& v) {
-  constexpr int kStride = sizeof(MeshPoint);
-  SDL_RenderGeometryRaw(renderer, nullptr, &v[0].position.x, kStride, &v[0].color, kStride, nullptr,
-                        0, static_cast<int>(v.size()), nullptr, 0, 0);
-}
-
 }  // namespace
 
-void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
-              const SDL_Rect& regionClip, const std::vector<SDL_Rect>& later) {
-  static std::vector<SDL_Rect> pieces, scratch;  // drawing is single-threaded
+void DrawList(PaintDevice& device, const PaintList& list, const PixelRect& regionClip,
+              const std::vector<PixelRect>& later) {
+  static std::vector<PixelRect> pieces, scratch;  // drawing is single-threaded
   static std::vector<MeshPoint> kept;
-  SDL_Rect clip = regionClip;
+  PixelRect clip = regionClip;
   if (list.clipped) {
     clip = Intersection(regionClip, list.clip);
     if (IsEmpty(clip)) return;
-    SDL_RenderSetClipRect(renderer, &clip);
+    device.SetClip(&clip);
   }
   for (const PaintOp& op : list.ops) {
     if (const auto* s = std::get_if<SpanOp>(&op)) {
       pieces.clear();
-      for (const SDL_Rect& r : s->rects) {
-        SDL_Rect v = Intersection(r, clip);
+      for (const PixelRect& r : s->rects) {
+        PixelRect v = Intersection(r, clip);
         if (!IsEmpty(v)) Subtract(v, later, pieces, scratch);
       }
       if (pieces.empty()) continue;
-      if (s->opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer, s->color.r, s->color.g, s->color.b, s->color.a);
-      SDL_RenderFillRects(renderer, pieces.data(), static_cast<int>(pieces.size()));
-      if (s->opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      device.FillRects(s->color, s->opaque, pieces.data(), static_cast<int>(pieces.size()));
     } else if (const auto* m = std::get_if<MeshOp>(&op)) {
-      SDL_Rect v = Intersection(m->bounds, clip);
+      PixelRect v = Intersection(m->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;
       if (Contains(clip, m->bounds) && later.empty()) {
-        DrawTriangles(renderer, m->vertices);
+        device.FillTriangles(m->vertices.data(), static_cast<int>(m->vertices.size()));
         continue;
       }
       // Triangles that would touch no pixel in view cost the renderer as much as any, so
@@ -178,36 +166,30 @@ void DrawList(SDL_Renderer* renderer, TextCache& texts, const PaintList& list,
         float y1 = std::max({t[0].position.y, t[1].position.y, t[2].position.y});
         int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
         int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
-        SDL_Rect in = Intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, clip);
+        PixelRect in = Intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, clip);
         if (IsEmpty(in) || Covered(in, later)) continue;
         kept.insert(kept.end(), t, t + 3);
       }
-      if (kept.size() > 3) DrawTriangles(renderer, kept);
+      if (kept.size() > 3) device.FillTriangles(kept.data(), static_cast<int>(kept.size()));
     } else if (const auto* t = std::get_if<TextOp>(&op)) {
-      SDL_Rect v = Intersection(t->bounds, clip);
+      PixelRect v = Intersection(t->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;
-      TextTexture tex = texts.Get(t->text, t->face, t->pixelSize, t->color);
-      if (!tex.texture) continue;
-      if (t->upright)
-        SDL_RenderCopy(renderer, tex.texture, &t->src, &t->dst);
-      else
-        SDL_RenderCopyExF(renderer, tex.texture, &t->src, &t->fdst, t->angle, nullptr,
-                          SDL_FLIP_NONE);
+      device.CopyText(*t);
     }
   }
-  if (list.clipped) SDL_RenderSetClipRect(renderer, &regionClip);
+  if (list.clipped) device.SetClip(&regionClip);
 }
 
-std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
+std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects) {
   rects.erase(
-      std::remove_if(rects.begin(), rects.end(), [](const SDL_Rect& r) { return IsEmpty(r); }),
+      std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return IsEmpty(r); }),
       rects.end());
   bool merged = true;
   while (merged) {
     merged = false;
     for (std::size_t i = 0; i < rects.size() && !merged; ++i)
       for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        SDL_Rect u = Union(rects[i], rects[j]);
+        PixelRect u = Union(rects[i], rects[j]);
         // Joining costs the pixels the union adds; a region costs a pass over the items.
         if (Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4 + 4096) {
           rects[i] = u;
@@ -218,8 +200,8 @@ std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
       }
   }
   if (rects.size() > 16) {
-    SDL_Rect all{};
-    for (const SDL_Rect& r : rects) all = Union(all, r);
+    PixelRect all{};
+    for (const PixelRect& r : rects) all = Union(all, r);
     rects.assign(1, all);
   }
   return rects;

@@ -1,4 +1,4 @@
-#include "platform/sdl/text_painter.h"
+#include "platform/draw/text_painter.h"
 #include "platform/elements/label.h"
 
 #include <algorithm>
@@ -77,9 +77,9 @@ float TextPainter::DrawRun(std::string_view text, FontFace face, float size, Col
                            Vec2 topLeft, const PaintFrame& f, int cropLeft, float maxWidth) {
   int px = PixelSize(size);
   if (px < 1 || text.empty()) return 0;
-  TextTexture tex = texts_.Get(text, face, px, color);
+  TextImage tex = texts_.Image(text, face, px, color);
   float scale = raster_.View().Scale();
-  if (!tex.texture) return tex.w / scale;
+  if (!tex.drawable) return tex.w / scale;
   cropLeft = std::clamp(cropLeft, 0, tex.w);
   int shownW = tex.w - cropLeft;
   if (maxWidth >= 0) shownW = std::min(shownW, static_cast<int>(std::lround(maxWidth * scale)));

@@ -1,8 +1,8 @@
 // Images, fill images and buttons: a tinted shape with an optional outline.
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/button.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/image.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 namespace {

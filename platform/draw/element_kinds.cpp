@@ -1,4 +1,4 @@
-#include "platform/sdl/element_kinds.h"
+#include "platform/draw/element_kinds.h"
 
 namespace keldrim {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/scene_painter.h"
+#include "platform/draw/scene_painter.h"
 
 #include <algorithm>
 #include <functional>
@@ -61,7 +61,7 @@ void ScenePainter::Paint(const Scene& scene, const CanvasView& view, bool full) 
   compositor_.Compose(view, order_, dirty_, scene.background, full);
 }
 
-void ScenePainter::Collect(const Element& e, const SDL_Rect* clip, std::uint64_t moved,
+void ScenePainter::Collect(const Element& e, const PixelRect* clip, std::uint64_t moved,
                            std::size_t parentBegin, std::size_t oldParentBegin) {
   Slot* slot = slots_.Find(&e);
   std::size_t oldBegin =
@@ -81,7 +81,7 @@ void ScenePainter::Collect(const Element& e, const SDL_Rect* clip, std::uint64_t
     return;
   }
   if (const ElementKindRow* row = FindElementKind(e.Kind())) Place(e, *row, clip, moved);
-  SDL_Rect inner;
+  PixelRect inner;
   if (e.ClipsChildren()) {
     const RectTransform& r = e.Rect();
     inner = PixelBox(*view_, FrameOf(e), r.w, r.h);
@@ -93,7 +93,7 @@ void ScenePainter::Collect(const Element& e, const SDL_Rect* clip, std::uint64_t
   slots_.Put(&e, Slot{begin - parentBegin, order_.size() - begin});
 }
 
-void ScenePainter::Place(const Element& e, const ElementKindRow& row, const SDL_Rect* clip,
+void ScenePainter::Place(const Element& e, const ElementKindRow& row, const PixelRect* clip,
                          std::uint64_t moved) {
   auto [it, added] = drawings_.try_emplace(&e);
   Drawing& d = it->second;
@@ -105,7 +105,7 @@ void ScenePainter::Place(const Element& e, const ElementKindRow& row, const SDL_
   if (added || changed > d.recordedAt || clipChanged) {
     if (d.present) dirty_.push_back(d.list.bounds);
     d.clipped = clip != nullptr;
-    d.clip = clip ? *clip : SDL_Rect{};
+    d.clip = clip ? *clip : PixelRect{};
     Record(e, row, d);
     dirty_.push_back(d.list.bounds);
   } else if (!d.present) {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/label.h"
 #include "platform/elements/marker_layout.h"
 #include "platform/elements/waveform.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 

@@ -6,9 +6,9 @@
 // audio).
 #include <cstdint>
 
+#include "platform/draw/rasteriser.h"
+#include "platform/draw/text_painter.h"
 #include "platform/elements/image.h"
-#include "platform/sdl/rasteriser.h"
-#include "platform/sdl/text_painter.h"
 
 namespace keldrim {
 

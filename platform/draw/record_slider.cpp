@@ -1,10 +1,10 @@
 // Sliders and progress bars: a rounded track, its filled part and, when dragged, a handle.
 #include <algorithm>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/image.h"
 #include "platform/elements/slider.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 

@@ -1,9 +1,9 @@
 // Dropdowns: the box, the chosen option and a down arrow, in ink that shows on the box.
 #include <cstddef>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/dropdown.h"
 #include "platform/elements/label.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 

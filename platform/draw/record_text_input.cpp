@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/draw/element_kinds.h"
 #include "platform/elements/image.h"
 #include "platform/elements/label.h"
 #include "platform/elements/text_input.h"
-#include "platform/sdl/element_kinds.h"
 
 namespace keldrim {
 namespace {

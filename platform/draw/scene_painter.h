@@ -1,6 +1,6 @@
 #pragma once
-// Draws a scene's element tree with an SDL renderer: shapes as anti-aliased triangle
-// meshes, text through the texture cache, every element in its world rotation.
+// Draws a scene's element tree on a paint device: shapes as anti-aliased triangle meshes,
+// text through the text textures, every element in its world rotation.
 //
 // Each element's drawing is recorded once as a paint list (by its kind's recorder, see
 // element_kinds.h) and kept until the element changes. Elements stamp their changes
@@ -8,33 +8,29 @@
 // again what changed, takes the drawings of untouched subtrees in the order last painted,
 // and lets the compositor redraw only the regions where a drawing appeared, went or
 // changed.
-#include <SDL_rect.h>
-
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/draw/canvas_view.h"
+#include "platform/draw/compositor.h"
+#include "platform/draw/element_kinds.h"
 #include "platform/draw/pointer_table.h"
+#include "platform/draw/rasteriser.h"
+#include "platform/draw/text_backend.h"
+#include "platform/draw/text_painter.h"
 #include "platform/runtime/scene.h"
-#include "platform/sdl/compositor.h"
-#include "platform/sdl/element_kinds.h"
-#include "platform/sdl/rasteriser.h"
-#include "platform/sdl/text_cache.h"
-#include "platform/sdl/text_painter.h"
-
-struct SDL_Renderer;
 
 namespace keldrim {
 
 class ScenePainter {
  public:
-  ScenePainter(SDL_Renderer* renderer, FontLibrary& fonts, TextCache& texts)
-      : compositor_(renderer, texts), text_(raster_, fonts, texts) {}
+  ScenePainter(PaintDevice& device, FontMetrics& fonts, TextTextures& texts)
+      : compositor_(device), text_(raster_, fonts, texts) {}
   ScenePainter(const ScenePainter&) = delete;
   ScenePainter& operator=(const ScenePainter&) = delete;
 
-  // Draws the scene to the renderer's output. With `full` every pixel is drawn afresh;
+  // Draws the scene to the device's output. With `full` every pixel is drawn afresh;
   // otherwise only where the drawing changed since the last paint of the same scene.
   void Paint(const Scene& scene, const CanvasView& view, bool full = true);
   // Forgets the kept frame and drawings (render targets lost, another scene): the next
@@ -43,7 +39,7 @@ class ScenePainter {
   // The output lost its pixels (window exposed, an ad gone): the next paint is full.
   void OutputLost() { compositor_.OutputLost(); }
   // The output pixels the last paint replaced.
-  const std::vector<SDL_Rect>& Replaced() const { return compositor_.Replaced(); }
+  const std::vector<PixelRect>& Replaced() const { return compositor_.Replaced(); }
 
  private:
   // Where an element's subtree's drawings sit in the paint order: from `offset` past the
@@ -58,9 +54,9 @@ class ScenePainter {
   // `moved`: the latest frame change of the element's ancestors; `parentBegin`: where the
   // parent's drawings start in this paint's order, `oldParentBegin` in the last (kNoSlot:
   // the parent was not in the last paint).
-  void Collect(const Element& e, const SDL_Rect* clip, std::uint64_t moved, std::size_t parentBegin,
-               std::size_t oldParentBegin);
-  void Place(const Element& e, const ElementKindRow& row, const SDL_Rect* clip,
+  void Collect(const Element& e, const PixelRect* clip, std::uint64_t moved,
+               std::size_t parentBegin, std::size_t oldParentBegin);
+  void Place(const Element& e, const ElementKindRow& row, const PixelRect* clip,
              std::uint64_t moved);
   void Record(const Element& e, const ElementKindRow& row, Drawing& d);
   // The drawings of a subtree that is no longer shown.
@@ -80,7 +76,7 @@ class ScenePainter {
   PointerTable<Slot> slots_;
   std::vector<std::pair<const Element*, Drawing*>> watched_;
   std::vector<Drawing*> order_, lastOrder_;  // this and the last paint's, in drawing order
-  std::vector<SDL_Rect> dirty_;
+  std::vector<PixelRect> dirty_;
 };
 
 }  // namespace keldrim

@@ -1,25 +1,23 @@
 #pragma once
 // Turns shapes in an element's local space into paint-list ops in output pixels: soft
 // edges as triangle meshes, the insides of upright shapes as rows of rectangles.
-#include <SDL_rect.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/draw/canvas_view.h"
 #include "platform/draw/paint_frame.h"
+#include "platform/draw/paint_list.h"
 #include "platform/draw/shape_mesh.h"
-#include "platform/sdl/paint_list.h"
 
 namespace keldrim {
 
 std::uint8_t Channel(float v);  // 0..1 to 0..255, rounded
-SDL_Color ToSdl(Color c);
+Rgba8 ToRgba8(Color c);
 Color Tinted(Color c, Color tint);
 // Whole pixels around a float box, with a pixel to spare for rounding in the rasteriser.
-SDL_Rect PixelBounds(float x0, float y0, float x1, float y1);
+PixelRect PixelBounds(float x0, float y0, float x1, float y1);
 // The output pixels covered by the local box [0, w] x [0, h], rounded to whole pixels.
-SDL_Rect PixelBox(const CanvasView& view, const PaintFrame& f, float w, float h);
+PixelRect PixelBox(const CanvasView& view, const PaintFrame& f, float w, float h);
 
 class Rasteriser {
  public:
@@ -31,7 +29,7 @@ class Rasteriser {
   const CanvasView& View() const { return *view_; }
   PaintList& List() const { return *list_; }
 
-  SDL_Rect PixelBox(const PaintFrame& f, float w, float h) const {
+  PixelRect PixelBox(const PaintFrame& f, float w, float h) const {
     return keldrim::PixelBox(*view_, f, w, h);
   }
   // A shape of the given size, with its edge feathered over one output pixel.
@@ -50,7 +48,7 @@ class Rasteriser {
   PaintList* list_ = nullptr;
   std::vector<Vec2> pixels_;
   std::vector<float> left_, right_;
-  std::vector<SDL_Rect> spans_;
+  std::vector<PixelRect> spans_;
 };
 
 }  // namespace keldrim
