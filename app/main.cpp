@@ -9,14 +9,14 @@
 #include <random>
 #include <string>
 
-#include "app/archive_export.h"
 #include "app/audio_standby.h"
 #include "app/cli.h"
 #include "app/service_wiring.h"
-#include "app/session_package.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
+#include "archive/archive_export.h"
 #include "core/itc_mod.h"
+#include "evidence/session_package.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/espeak/lazy_espeak_synthesizer.h"
 #include "platform/icu/culture_module.h"
@@ -24,6 +24,7 @@
 #include "platform/inih/ini_settings_file.h"
 #include "platform/local/log_file.h"
 #include "platform/local/quit_signals.h"
+#include "platform/posix/posix_files.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_battery.h"
@@ -104,7 +105,8 @@ int RunExport(const keldrim::AppSettings& settings) {
                           DataDirOf(settings) / "recordings", used, settings.exportFile, std::cout,
                           std::cerr);
   }
-  return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
+  return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr,
+                       NewPosixAtomicFile);
 }
 
 // The reviewers' marks in the store file, opened at their first use (after the store has

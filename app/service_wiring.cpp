@@ -18,7 +18,8 @@ StoreFile::StoreFile(const std::filesystem::path& file, const SqliteOpenOptions&
             return opened;
           },
           std::string(kHistoryStoreKey)),
-      archive(store, [file, options] { return OpenSqliteArchive(file, options); }) {}
+      archive([this] { store.Ready(); },
+              [file, options] { return OpenSqliteArchive(file, options); }) {}
 
 SharedServices::SharedServices(const AppSettings& settings, UserSettings& user, WebClient& online,
                                SpeechSynthesizer& deviceVoice)

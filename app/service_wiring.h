@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "app/deferred_archive.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
+#include "archive/deferred_archive.h"
 #include "platform/local/audio_mixer_core.h"
 #include "platform/local/prefetching_store.h"
 #include "platform/local/voice_web_client.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session_package.h"
 #include "bench/common/measure.h"
 #include "companions/recorder.h"
+#include "evidence/session_package.h"
 #include "platform/nettle/sha256.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/zip/zip_package_tools.h"

@@ -7,18 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/draw/night_color.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace keldrim {
-
-struct Rgb8 {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
-};
-
-// The night colour of one day colour.
-Rgb8 NightColor(Rgb8 day);
 
 class NightTint {
  public:

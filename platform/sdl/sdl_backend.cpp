@@ -9,14 +9,15 @@
 #include <utility>
 
 #include "platform/draw/canvas_view.h"
+#include "platform/draw/scene_painter.h"
 #include "platform/local/quit_signals.h"
 #include "platform/modules/module.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/full_screen.h"
 #include "platform/sdl/night_tint.h"
-#include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_paint_device.h"
 #include "platform/sdl/startup_report.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/services/log.h"
@@ -66,14 +67,16 @@ class SdlBackendImpl final : public SdlBackend {
   void Present(std::vector<SDL_Rect>* rects);
   bool partialPresent_ = false;  // the renderer draws into the window's surface
   std::vector<SDL_Rect> presentRects_;
-  bool sawEvents_ = false;   // PollInput had events since the loop last looked
-  std::uint64_t steps_ = 0;  // the runtime's sequence steps when the loop last looked
+  std::vector<SDL_Rect> replaced_;  // the output pixels the scene's paint replaced
+  bool sawEvents_ = false;          // PollInput had events since the loop last looked
+  std::uint64_t steps_ = 0;         // the runtime's sequence steps when the loop last looked
 
   bool videoUp_ = false, ttfUp_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<SdlPaintDevice> device_;
   std::unique_ptr<ScenePainter> painter_;
   std::unique_ptr<AdOverlay> ads_;
   std::unique_ptr<NightTint> night_;  // null: day
@@ -122,6 +125,7 @@ SdlBackendImpl::~SdlBackendImpl() {
   fullScreen_.reset();
   night_.reset();
   painter_.reset();
+  device_.reset();
   texts_.reset();
   fonts_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -180,7 +184,8 @@ bool SdlBackendImpl::Open(const SdlOptions& options, std::string* error) {
                     (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                     !IsHeadless(SDL_GetCurrentVideoDriver());
   texts_ = std::make_unique<TextCache>(renderer_, *fonts_);
-  painter_ = std::make_unique<ScenePainter>(renderer_, *fonts_, *texts_);
+  device_ = std::make_unique<SdlPaintDevice>(renderer_, *texts_);
+  painter_ = std::make_unique<ScenePainter>(*device_, *fonts_, *texts_);
   ads_ = std::make_unique<AdOverlay>(renderer_, *fonts_, *texts_);
   SDL_StartTextInput();
   UpdateView();
@@ -308,7 +313,8 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
       lastSceneCount_ = runtime.SceneHistory().size();
     }
     painter_->Paint(*scene, view_, force);
-    if (night_) night_->Apply(painter_->Replaced());
+    ToSdlRects(painter_->Replaced(), replaced_);
+    if (night_) night_->Apply(replaced_);
   } else {
     painter_->Reset();
     lastScene_ = nullptr;
@@ -320,7 +326,7 @@ bool SdlBackendImpl::DrawIfNeeded(Runtime& runtime, bool force) {
   const std::vector<SDL_Rect> adRects = ads_->DrawnRects();
   if (night_) night_->Apply(adRects);
   if (runtime.CurrentScene()) {
-    presentRects_ = painter_->Replaced();
+    presentRects_ = replaced_;
     presentRects_.insert(presentRects_.end(), adRects.begin(), adRects.end());
     Present(&presentRects_);
   } else {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/draw/text_backend.h"
 #include "platform/draw/width_cache.h"
 #include "platform/elements/label.h"
 #include "platform/sdl/font_fallback.h"
@@ -38,12 +39,12 @@ bool IsEmojiCodePoint(char32_t c, bool afterEmoji);
 // (premultiplied, so transparent edges stay clean); the caller frees it.
 SDL_Surface* ScaleSurface(SDL_Surface* source, int w, int h);
 
-class FontLibrary {
+class FontLibrary final : public FontMetrics {
  public:
   // Locates and test-opens every face; null with `error` naming the missing file and the
   // package that provides it. TTF_Init must have succeeded.
   static std::unique_ptr<FontLibrary> Load(std::string* error);
-  ~FontLibrary();
+  ~FontLibrary() override;
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
 
@@ -51,12 +52,12 @@ class FontLibrary {
   // font is valid until the next call (it is resized for another size).
   TTF_Font* Get(FontFace face, int pixelSize);
   // Width in pixels of `text` as drawn (Segment text mapped like DrawableText).
-  int Measure(FontFace face, int pixelSize, std::string_view text);
+  int Measure(FontFace face, int pixelSize, std::string_view text) override;
   // Pixels from the left of `text` as drawn to the caret before byte `caret`: in a
   // right-to-left run the caret moves leftwards as the text goes on.
-  int CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret);
-  int Ascent(FontFace face, int pixelSize);
-  int Height(FontFace face, int pixelSize);
+  int CaretX(FontFace face, int pixelSize, std::string_view text, std::size_t caret) override;
+  int Ascent(FontFace face, int pixelSize) override;
+  int Height(FontFace face, int pixelSize) override;
   // `text` drawn in `color` as a surface the caller frees; null when empty or unrenderable.
   // Emoji come from the colour emoji font, in their own colours, scaled from its one
   // bitmap size to the face's line height; other characters the face lacks come from

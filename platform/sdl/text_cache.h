@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/draw/text_backend.h"
 #include "platform/elements/label.h"
 #include "platform/sdl/sdl_fonts.h"
 
@@ -25,11 +26,11 @@ struct TextTexture {
   int w = 0, h = 0;
 };
 
-class TextCache {
+class TextCache final : public TextTextures {
  public:
   TextCache(SDL_Renderer* renderer, FontLibrary& fonts, std::size_t maxEntries = 256,
             std::size_t maxBytes = 4u << 20);
-  ~TextCache();
+  ~TextCache() override;
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
@@ -38,6 +39,10 @@ class TextCache {
   void FitScreen(int width, int height);
   // The texture stays valid (and carries the colour's alpha) until the next Get.
   TextTexture Get(std::string_view text, FontFace face, int pixelSize, Color color);
+  TextImage Image(std::string_view text, FontFace face, int pixelSize, Color color) override {
+    const TextTexture t = Get(text, face, pixelSize, color);
+    return {t.texture != nullptr, t.w, t.h};
+  }
   void Clear();
   std::size_t Entries() const { return lru_.size(); }
   std::size_t MaxBytes() const { return maxBytes_; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/draw/canvas_view.h"
+#include "platform/draw/scene_painter.h"
 #include "platform/elements/button.h"
 #include "platform/elements/dropdown.h"
 #include "platform/elements/image.h"
@@ -21,8 +22,8 @@
 #include "platform/elements/text_input.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "platform/sdl/scene_painter.h"
 #include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_paint_device.h"
 #include "platform/sdl/text_cache.h"
 #include "sdl_test_support.h"
 
@@ -37,9 +38,11 @@ struct Target {
       : surface(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32)),
         renderer(SDL_CreateSoftwareRenderer(surface)),
         texts(std::make_unique<TextCache>(renderer, fonts)),
-        painter(std::make_unique<ScenePainter>(renderer, fonts, *texts)) {}
+        device(std::make_unique<SdlPaintDevice>(renderer, *texts)),
+        painter(std::make_unique<ScenePainter>(*device, fonts, *texts)) {}
   ~Target() {
     painter.reset();
+    device.reset();
     texts.reset();
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
@@ -52,6 +55,7 @@ struct Target {
   SDL_Surface* surface;
   SDL_Renderer* renderer;
   std::unique_ptr<TextCache> texts;
+  std::unique_ptr<SdlPaintDevice> device;
   std::unique_ptr<ScenePainter> painter;
 };
 
