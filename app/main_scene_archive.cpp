@@ -13,7 +13,7 @@
 #include "app/main_scene_parts.h"
 #include "app/recording_view.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
+#include "recording/recorder.h"
 #include "review/kappa.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_page.h"

@@ -5,9 +5,9 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
+#include "recording/recorder.h"
 
 namespace keldrim {
 

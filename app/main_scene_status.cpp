@@ -12,12 +12,12 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/component.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/link_status.h"
+#include "recording/recorder.h"
 #include "widgets/keyed_text.h"
 
 namespace keldrim {

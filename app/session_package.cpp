@@ -17,12 +17,12 @@
 
 #include "app/archive_export.h"
 #include "app/settings.h"
-#include "companions/recorder.h"
 #include "core/itc_mod.h"
 #include "evidence/chance.h"
 #include "evidence/markers.h"
 #include "platform/services/log.h"
 #include "platform/services/services.h"
+#include "recording/recorder.h"
 #include "review/kappa.h"
 
 namespace keldrim {

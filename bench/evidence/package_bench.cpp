@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/session_package.h"
-#include "companions/recorder.h"
 #include "platform/nettle/sha256.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/zip/zip_package_tools.h"
+#include "recording/recorder.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "app/session_package.h"
-#include "companions/recorder.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_review_marks.h"
 #include "platform/zip/zip_package_tools.h"
+#include "recording/recorder.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {
