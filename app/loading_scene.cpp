@@ -11,6 +11,7 @@
 #include "platform/runtime/scene.h"
 #include "screens/loading.h"
 #include "screens/waitfor_button.h"
+#include "widgets/legend_follows_key.h"
 
 namespace keldrim {
 
@@ -58,15 +59,6 @@ void AddDarkLamps(Element& root) {
     AddLamp(root, "Lamp" + std::to_string(i), {x, 700}, 24, lit[i]).Hide();
   }
 }
-
-// Dims a key's legend while the key cannot be pressed; the runtime tints only its face.
-class LegendFollowsKey : public Component {
- public:
-  Button* key = nullptr;
-  Label* legend = nullptr;
-  Color lit, dim;
-  void Tick() override { legend->SetColor(key->Interactable() ? lit : dim); }
-};
 
 }  // namespace
 

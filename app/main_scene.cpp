@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ads/ad_service.h"
-#include "app/knobs.h"
 #include "app/main_scene_parts.h"
 #include "app/panel_keys.h"
 #include "app/scenes.h"
@@ -12,6 +11,7 @@
 #include "app/wiring.h"
 #include "companions/session_archiver.h"
 #include "screens/url_opener.h"
+#include "widgets/knobs.h"
 
 namespace keldrim {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "app/knobs.h"
 #include "app/main_scene_parts.h"
 #include "app/power_key.h"
 #include "app/skin.h"
@@ -22,6 +21,7 @@
 #include "platform/elements/text_input.h"
 #include "platform/runtime/pointer_input.h"
 #include "widgets/circle_slider.h"
+#include "widgets/knobs.h"
 #include "widgets/radial_slider.h"
 
 namespace keldrim {
@@ -152,6 +152,7 @@ void BuildControls(MainSceneParts& p) {
   auto& knobs = d.AddChild<Element>("Knobs");
   KnobMemory& memory = knobs.AddComponent<KnobMemory>();
   KnobHint& hint = knobs.AddComponent<KnobHint>();
+  hint.litColor = kLampYellow;
   for (auto [key, fill] : {std::pair{"sensitivity", itc.sensitivityFill},
                            std::pair{"volume", itc.volumeFill}, std::pair{"echo", itc.echoFill}}) {
     memory.knobs.push_back({key, fill, fill->GetComponent<RadialSlider>()});

@@ -113,7 +113,7 @@ void BuildDisplay(MainSceneParts& p) {
   // ---- title screen ----
   AddLcd(d, "TitleLcd", {kScreenX, kTitleY, kScreenW, kTitleH});
   TextStyle title;
-  // The prompt's four rows (one of them empty) fit the screen at this size and spacing.
+  // The prompt's three rows (one of them empty) fit the screen at this size and spacing.
   title.size = 64;
   title.color = Color::Yellow();
   title.face = FontFace::Segment;
@@ -121,7 +121,9 @@ void BuildDisplay(MainSceneParts& p) {
       AddText(d, "sessionTextscreen", "NEW SESSION\n\n<size=43>Choose a session name below:</size>",
               {kScreenX + 10, kTitleY + 60, kScreenW - 20, 262}, title);
   screen.SetRichText(true);
-  screen.SetWrap(true);  // the prompt's last line is wider than the screen
+  // The prompt's last line is a little wider than the screen at its size: it is drawn a
+  // little smaller, on one row, rather than wrapped into rows that touch.
+  screen.SetShrinkToFit(0.85f);
   // Rows apart, and a pale rim so that the blue title reads on the dark glass.
   screen.SetLineSpacing(1.22f);
   screen.SetHalo(Color::Rgb(170, 200, 255, 0.22f), 3);

@@ -6,39 +6,12 @@
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
 #include "platform/elements/label.h"
-#include "platform/runtime/component.h"
 #include "recording/recorder.h"
+#include "widgets/store_notice.h"
 
 namespace keldrim {
 
 using namespace skin;
-
-namespace {
-
-// Looks at the stores and the recorder every frame: a write that fails later in the run (the
-// disk fills) shows as soon as it is known, and the strip goes once writes succeed again.
-class StoreNotice : public Component {
- public:
-  Element* strip = nullptr;
-  Label* text = nullptr;
-  const Recorder* recorder = nullptr;
-
-  // What to show now; empty: nothing is wrong.
-  std::string Current() const {
-    std::string notice = Svc().store->Notice();
-    if (notice.empty() && Svc().archive) notice = Svc().archive->Notice();
-    if (notice.empty() && recorder && recorder->StoppedOnError())
-      notice = "Recording stopped: the file cannot be written";
-    return notice;
-  }
-  void Show(const std::string& notice) {
-    if (notice != text->Text()) text->SetText(notice);
-    if (strip->IsShownSelf() != !notice.empty()) strip->SetShown(!notice.empty());
-  }
-  void LateTick() override { Show(Current()); }
-};
-
-}  // namespace
 
 void BuildStoreNotice(MainSceneParts& p) {
   // Over the footer legend, which it replaces while the notice stands.
@@ -55,7 +28,11 @@ void BuildStoreNotice(MainSceneParts& p) {
   StoreNotice& watch = holder.AddComponent<StoreNotice>();
   watch.strip = &strip;
   watch.text = &AddText(strip, "storeNoticeText", "", {10, 0, box.w - 20, box.h}, text);
-  watch.recorder = p.scene.FindComponent<Recorder>();
+  if (const Recorder* recorder = p.scene.FindComponent<Recorder>())
+    watch.otherNotice = [recorder] {
+      return recorder->StoppedOnError() ? "Recording stopped: the file cannot be written"
+                                        : std::string();
+    };
   // Shown from the first frame when the store says so already.
   watch.Show(p.scene.Svc().store->Notice());
 }

@@ -14,8 +14,6 @@
 
 namespace keldrim {
 
-class CaptureRing;
-
 struct MainSceneParts {
   Scene& scene;
   const AppSettings& settings;
@@ -39,10 +37,6 @@ void BuildGauges(MainSceneParts& p);
 void BuildRecKey(MainSceneParts& p, Element& strip, skin::Box key, AudioSource& monitor);
 // While REC records: the time recorded and the input level, in `box` (main_scene_status.cpp).
 void AddRecordingMeter(MainSceneParts& p, Element& strip, skin::Box box);
-// The meter's readings: "MM:SS" (H:MM:SS from an hour on), and the peak of the newest 50 ms
-// of `ring` on a 60 dB scale, 0 (silence, -60 dB or less) to 1 (full scale).
-std::string RecordedTime(int seconds);
-float InputLevel(const CaptureRing& ring);
 // "LAST RECORDING" in the more menu: the newest recording's view.
 void AddLastRecordingKey(MainSceneParts& p, Element& menu, skin::Box box);
 // The overlay panels, built in their stacking order by BuildOverlayPanels (panel_keys.h).

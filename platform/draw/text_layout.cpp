@@ -1,6 +1,7 @@
 #include "platform/draw/text_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace keldrim {
@@ -191,6 +192,36 @@ void LayoutLine(const std::vector<TextRun>& line, float maxWidth, bool wrap, flo
   }
   builder.Finish();
   if (out.size() == before) out.push_back({{}, 0, emptySize});  // only blanks
+}
+
+void LayoutLineShrinking(const std::vector<TextRun>& line, float maxWidth, bool wrap,
+                         float emptySize, float minScale, const MeasureFn& measure,
+                         std::vector<TextRow>& out) {
+  TextRow row;
+  auto measureRow = [&] {
+    row.width = 0;
+    row.maxSize = 0;
+    for (const TextRun& run : row.runs) {
+      row.width += measure(run.text, run.size);
+      row.maxSize = std::max(row.maxSize, run.size);
+    }
+  };
+  if (minScale < 1 && !line.empty()) {
+    row.runs = line;
+    measureRow();
+  }
+  if (row.width <= maxWidth) return LayoutLine(line, maxWidth, wrap, emptySize, measure, out);
+  // Whole sizes only: each size is a font the painter opens and keeps. Widths do not shrink
+  // exactly in proportion (hinting), so the size steps down until the row fits.
+  const float top = row.maxSize;
+  for (float size = std::floor(top * maxWidth / row.width);
+       row.width > maxWidth && size >= top * minScale; --size) {
+    for (std::size_t i = 0; i < row.runs.size(); ++i)
+      row.runs[i].size = std::max(1.0f, std::floor(line[i].size * size / top));
+    measureRow();
+  }
+  if (row.width > maxWidth) return LayoutLine(line, maxWidth, wrap, emptySize, measure, out);
+  out.push_back(std::move(row));
 }
 
 }  // namespace keldrim

@@ -24,6 +24,13 @@ using MeasureFn = std::function<float(std::string_view text, float size)>;
 void LayoutLine(const std::vector<TextRun>& line, float maxWidth, bool wrap, float emptySize,
                 const MeasureFn& measure, std::vector<TextRow>& out);
 
+// As LayoutLine, but a line wider than `maxWidth` is first tried as one row at smaller whole
+// sizes, down to `minScale` of each run's size; only a line that does not fit even then is
+// wrapped (or cut) as LayoutLine does. `minScale` 1 or more: LayoutLine itself.
+void LayoutLineShrinking(const std::vector<TextRun>& line, float maxWidth, bool wrap,
+                         float emptySize, float minScale, const MeasureFn& measure,
+                         std::vector<TextRow>& out);
+
 // Keeps laid-out rows inside a box `maxWidth` wide and `maxHeight` tall (rows are
 // `lineSpacing` times their size tall). Rows below the box are dropped, keeping at least
 // one; a row wider than the box, and the last kept row when rows were dropped, end in

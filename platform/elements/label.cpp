@@ -73,6 +73,8 @@ void Label::SetWrap(bool on) { SetDrawn(wrap_, on); }
 
 void Label::SetLineSpacing(float factor) { SetDrawn(lineSpacing_, factor); }
 
+void Label::SetShrinkToFit(float minScale) { SetDrawn(shrinkLimit_, minScale); }
+
 void Label::BindScrollBar(ScrollBar* bar) {
   if (scroll_ == bar) return;
   scroll_ = bar;

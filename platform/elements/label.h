@@ -40,6 +40,10 @@ class Label : public Element {
   void SetWrap(bool on);
   float LineSpacing() const { return lineSpacing_; }  // multiple of the font size
   void SetLineSpacing(float factor);
+  // A line wider than the box is drawn smaller, down to `minScale` of its size, before it is
+  // wrapped or cut (1: never smaller).
+  float ShrinkLimit() const { return shrinkLimit_; }
+  void SetShrinkToFit(float minScale);
   // A glow of `color` around the glyphs, `width` canvas units wide (0: none), which keeps
   // dark text legible on a dark ground.
   const Color& HaloColor() const { return haloColor_; }
@@ -73,6 +77,7 @@ class Label : public Element {
   bool richText_ = false;
   bool wrap_ = true;
   float lineSpacing_ = 1.2f;
+  float shrinkLimit_ = 1;
   Color haloColor_ = Color::Clear();
   float haloWidth_ = 0;
   ScrollBar* scroll_ = nullptr;

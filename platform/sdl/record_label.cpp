@@ -51,7 +51,7 @@ bool LabelRows(const Label& label, TextPainter& text, std::vector<TextRow>& rows
   LineWindow window = ScrolledLines(label);
   if (!window.scrolled) {
     for (const auto& line : ParseRuns(label.Text(), size, label.RichText()))
-      LayoutLine(line, r.w, label.Wrap(), size, measure, rows);
+      LayoutLineShrinking(line, r.w, label.Wrap(), size, label.ShrinkLimit(), measure, rows);
     FitRows(rows, r.w, r.h, label.LineSpacing(), ellipsis, measure);
     return false;
   }
@@ -59,7 +59,7 @@ bool LabelRows(const Label& label, TextPainter& text, std::vector<TextRow>& rows
   std::size_t visible = window.count, first = window.first;
   auto layout = [&](std::size_t i, std::vector<TextRow>& out) {
     for (const auto& line : ParseRuns(label.Line(i), size, label.RichText()))
-      LayoutLine(line, r.w, label.Wrap(), size, measure, out);
+      LayoutLineShrinking(line, r.w, label.Wrap(), size, label.ShrinkLimit(), measure, out);
   };
   if (window.atEnd) {
     // At the end: fill upwards from the last line so that it stays in view when wrapped.

@@ -2,7 +2,7 @@
 // runtime's input queue and hit testing, the history goes to a real SQLite file.
 #include <gtest/gtest.h>
 
-#include "app/knobs.h"
+#include "widgets/knobs.h"
 
 #include <functional>
 #include <memory>

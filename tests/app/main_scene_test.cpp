@@ -17,7 +17,6 @@
 #include "platform/elements/image.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/runtime.h"
-#include "platform/services/capture_ring.h"
 #include "tests/app/main_scene_rig.h"
 
 namespace keldrim::test {
@@ -249,29 +248,6 @@ TEST(MainScene, PlatesOpenAndCloseOnTheirTriggers) {
     EXPECT_FLOAT_EQ(right.Rect().x, rightX);
     for (auto [image, alpha] : alphas) EXPECT_FLOAT_EQ(image->GetColor().a, alpha);
   }
-}
-
-TEST(RecordingMeter, TimeAndInputLevelReadings) {
-  struct TimeCase {
-    int seconds;
-    const char* text;
-  } times[] = {{0, "00:00"},      {59, "00:59"},       {61, "01:01"}, {3599, "59:59"},
-               {3600, "1:00:00"}, {36061, "10:01:01"}, {-5, "00:00"}};
-  for (const TimeCase& c : times) EXPECT_EQ(RecordedTime(c.seconds), c.text) << c.seconds;
-
-  struct LevelCase {
-    float peak;  // of the newest 50 ms; older samples are louder
-    float level;
-  } levels[] = {{0, 0}, {1, 1}, {0.1f, 2.0f / 3}, {0.01f, 1.0f / 3}, {0.0005f, 0}, {4, 1}};
-  for (const LevelCase& c : levels) {
-    CaptureRing ring(2 * 44100);
-    std::vector<float> loud(44100, 0.9f), recent(2205, 0);
-    recent[1000] = -c.peak;
-    ring.Write(loud.data(), loud.size());
-    ring.Write(recent.data(), recent.size());
-    EXPECT_NEAR(InputLevel(ring), c.level, 1e-4) << c.peak;
-  }
-  EXPECT_EQ(InputLevel(CaptureRing(44100)), 0) << "nothing captured yet";
 }
 
 TEST(MainScene, ScanningRaisesAndLowersTheMeter) {

@@ -49,6 +49,31 @@ TEST(TextLayout, MixedSizesKeepTheirRunsAndTallestSize) {
   EXPECT_FLOAT_EQ(rows[0].width, 100);
 }
 
+TEST(TextLayout, ShrinkingDrawsAWideLineSmallerBeforeItWraps) {
+  struct Case {
+    const char* name;
+    std::vector<TextRun> line;
+    float width, minScale;
+    std::vector<TextRun> rowOne;  // the first row's runs
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"fits as it is", {{"abcd", 100}}, 40, 0.85f, {{"abcd", 100}}, 1},
+      {"shrinks to a whole size", {{"abcdefghij", 43}}, 40, 0.85f, {{"abcdefghij", 40}}, 1},
+      {"sizes shrink together", {{"ab", 100}, {"cd", 50}}, 27, 0.8f, {{"ab", 90}, {"cd", 45}}, 1},
+      {"past the limit it wraps", {{"abcd efgh", 100}}, 50, 0.85f, {{"abcd", 100}}, 2},
+      {"limit 1 never shrinks", {{"abcd efgh", 100}}, 85, 1, {{"abcd", 100}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextRow> rows;
+    LayoutLineShrinking(c.line, c.width, true, 100, c.minScale, Measure, rows);
+    ASSERT_EQ(rows.size(), c.rows);
+    EXPECT_EQ(rows[0].runs, c.rowOne);
+    EXPECT_LE(rows[0].width, c.width);
+  }
+}
+
 TEST(TextLayout, UnwrappedAndEmptyLines) {
   auto rows = Layout({{"aaa bbb ccc", 100}}, 20, false);
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"aaa bbb ccc"}));

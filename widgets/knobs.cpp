@@ -1,8 +1,7 @@
-#include "app/knobs.h"
+#include "widgets/knobs.h"
 
 #include <cmath>
 
-#include "app/skin.h"
 #include "platform/runtime/runtime.h"
 
 namespace keldrim {
@@ -61,12 +60,12 @@ void KnobHint::Light(bool on) {
     wellWidths_.clear();
     for (Label* l : legends) {
       legendColors_.push_back(l->GetColor());
-      l->SetColor(skin::kLampYellow);
+      l->SetColor(litColor);
     }
     for (Image* w : wells) {
       wellColors_.push_back(w->OutlineColor());
       wellWidths_.push_back(w->OutlineWidth());
-      w->SetOutline(skin::kLampYellow, 6);
+      w->SetOutline(litColor, litOutline);
     }
     return;
   }

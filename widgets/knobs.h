@@ -43,6 +43,8 @@ class KnobHint : public Component {
  public:
   std::vector<Label*> legends;  // lit in turn with the rings' wells
   std::vector<Image*> wells;
+  Color litColor;        // of the legends and the wells' outlines while lit
+  float litOutline = 6;  // the wells' outline width while lit
 
   // Blinks the knobs' legends and wells three times; a new call starts afresh.
   void Show();
