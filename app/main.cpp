@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
-#include "app/archive_export.h"
 #include "app/audio_standby.h"
 #include "app/cli.h"
-#include "app/deferred_archive.h"
 #include "app/scenes.h"
-#include "app/session_package.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
+#include "archive/archive_export.h"
+#include "archive/deferred_archive.h"
 #include "core/itc_mod.h"
+#include "evidence/session_package.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/espeak/lazy_espeak_synthesizer.h"
 #include "platform/icu/culture_module.h"
@@ -32,6 +32,7 @@
 #include "platform/local/watched_web_client.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/posix/posix_files.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
@@ -114,7 +115,8 @@ int RunExport(const keldrim::AppSettings& settings) {
                           DataDirOf(settings) / "recordings", used, settings.exportFile, std::cout,
                           std::cerr);
   }
-  return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr);
+  return ExportCommand(*archive, settings.exportFormat, settings.exportFile, std::cout, std::cerr,
+                       NewPosixAtomicFile);
 }
 
 // The reviewers' marks in the store file, opened at their first use (after the store has
@@ -188,7 +190,8 @@ int RunApp(keldrim::AppSettings settings) {
       },
       std::string(kHistoryStoreKey));
   DeferredArchive archive(
-      store, [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
+      [&store] { store.Ready(); },
+      [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
   SystemWallClock clock;
   std::optional<SeededRandom> random;
   if (settings.seed)

@@ -9,7 +9,7 @@
 #include "app/scenes.h"
 #include "app/skin.h"
 #include "app/wiring.h"
-#include "companions/session_archiver.h"
+#include "archive/session_archiver.h"
 #include "screens/url_opener.h"
 #include "widgets/knobs.h"
 

@@ -2,7 +2,7 @@
 #include "app/main_scene_parts.h"
 #include "app/panel_keys.h"
 #include "app/skin.h"
-#include "companions/session_archiver.h"
+#include "archive/session_archiver.h"
 #include "platform/elements/button.h"
 #include "platform/elements/label.h"
 #include "platform/elements/scroll_bar.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/deferred_archive.h"
 #include "app/scenes.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
+#include "archive/deferred_archive.h"
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/elements/text_input.h"
@@ -145,7 +145,8 @@ int RunApp(keldrim::AppSettings settings) {
   PageFit fit;
 
   DeferredArchive archive(
-      store, [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
+      [&store] { store.Ready(); },
+      [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
   web::SyncedArchive syncedArchive(archive);
   SystemWallClock clock;
   SeededRandom random(*settings.seed);

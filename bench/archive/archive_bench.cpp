@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "app/archive_export.h"
+#include "archive/archive_export.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "tests/archive/archive_rig.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/archive_rig.h"
 
 namespace keldrim::test {
 namespace {

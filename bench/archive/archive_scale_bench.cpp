@@ -25,15 +25,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/archive_browser.h"
-#include "app/archive_export.h"
+#include "archive/archive_browser.h"
+#include "archive/archive_export.h"
 #include "core/itc_mod.h"
+#include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
+#include "tests/archive/archive_rig.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/archive_rig.h"
 
 namespace keldrim::test {
 namespace {
@@ -324,7 +325,7 @@ int Main(long records) {
   for (const char* name : {"csv", "json", "text"}) {
     std::ostringstream ignoredErr;
     t = Clock::now();
-    ExportCommand(rig.Archive(), name, "-", dropped, ignoredErr);
+    ExportCommand(rig.Archive(), name, "-", dropped, ignoredErr, NewPosixAtomicFile);
     const double seconds = Ms(Clock::now() - t) / 1000;
     if (std::string(name) == "csv") formatCsv = seconds;
     std::printf("  %-4s read and formatted, no file: %5.2f s = %4.2fx CSV\n", name, seconds,
@@ -334,8 +335,8 @@ int Main(long records) {
   // The command line runs the same job on the calling thread.
   std::ostringstream out, err;
   t = Clock::now();
-  const int code =
-      ExportCommand(rig.Archive(), "json", (dir.Path() / "all.json").string(), out, err);
+  const int code = ExportCommand(rig.Archive(), "json", (dir.Path() / "all.json").string(), out,
+                                 err, NewPosixAtomicFile);
   std::printf("  --export json FILE: %.2f s = %4.2fx the panel's CSV (exit %d)\n",
               Ms(Clock::now() - t) / 1000, Ms(Clock::now() - t) / 1000 / csv.seconds, code);
 

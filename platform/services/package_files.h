@@ -58,6 +58,9 @@ struct PackageTools {
   std::function<std::unique_ptr<ZipReader>(const std::filesystem::path& file, std::string& error)>
       openZip;
   std::function<std::unique_ptr<Sha256Hasher>()> sha256;
+  // Puts what was written to a file, or a folder's new names, on disk; false when it cannot
+  // (errno says why).
+  std::function<bool(const std::filesystem::path& path)> sync;
   // Where the app keeps its recordings (a package takes the on-period's from there).
   std::filesystem::path recordings;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/nettle/sha256.h"
+#include "platform/posix/posix_files.h"
 
 namespace keldrim {
 namespace {
@@ -188,6 +189,7 @@ PackageTools ZipPackageTools() {
     return std::make_unique<LibzipReader>(zip);
   };
   tools.sha256 = [] { return std::make_unique<NettleHasher>(); };
+  tools.sync = SyncPath;
   return tools;
 }
 

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/archive_browser.h"
-#include "app/session_package.h"
+#include "archive/archive_browser.h"
 #include "evidence/chance.h"
+#include "evidence/session_package.h"
 #include "platform/elements/text_input.h"
 #include "platform/zip/zip_package_tools.h"
+#include "tests/archive/archive_rig.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/archive_rig.h"
 
 namespace keldrim::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/session_package.h"
+#include "evidence/session_package.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_review_marks.h"
 #include "platform/zip/zip_package_tools.h"

@@ -2,16 +2,19 @@
 // The archive browser: on-periods newest first a page at a time, each opened to its words
 // with their times, its recording when one was made, and export of one on-period or all of
 // them into the documents folder, off the main thread with a progress bar and a CANCEL key.
+// The app's builder makes its elements and hands in what lies outside the archive: the
+// recording view, the files exports are written through, the settings a package records.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/archive_export.h"
-#include "app/session_package.h"
+#include "archive/archive_export.h"
+#include "evidence/session_package.h"
 #include "platform/elements/button.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
@@ -23,7 +26,6 @@ class ArchiveBrowser : public Component {
  public:
   static constexpr int kRows = 6;
 
-  Element* device = nullptr;  // where the recording view opens
   Element* panel = nullptr;
   Element* listView = nullptr;
   Element* detailView = nullptr;
@@ -44,6 +46,20 @@ class ArchiveBrowser : public Component {
   // many records a frame (stepping on the virtual clock).
   std::int64_t exportRecordsPerFrame = 0;
   bool pressMoved = false;  // the detail's lines were dragged since the press
+
+  // Opens the view of recording `name` (as the recordings service lists it) for on-period
+  // `period`, whose word records `words` (in order) its blind review marks.
+  std::function<void(const std::string& name, std::int64_t period,
+                     const std::vector<std::int64_t>& words)>
+      openRecording;
+  // Plays the open recording from its marker `word`.
+  std::function<void(std::size_t word)> playRecordingFrom;
+  // The atomic files exports are written through.
+  AtomicFileMaker files;
+  // The settings a package records, as the running app has them.
+  std::function<PackageSettings()> packageSettings;
+  // Called with the file an export saved (a browser hands it to the user as a download).
+  std::function<void(const std::filesystem::path& file)> onSaved;
 
   void Open();
   void Close();

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/local/prefetching_store.h"
 #include "platform/services/archive.h"
 #include "platform/services/record_chain.h"
 
@@ -15,8 +14,10 @@ namespace keldrim {
 class DeferredArchive final : public SessionArchive {
  public:
   using Opener = std::function<std::unique_ptr<SessionArchive>()>;
-  // `open` (which must not return null) is called once the store has opened.
-  DeferredArchive(PrefetchingStore& store, Opener open) : store_(store), open_(std::move(open)) {}
+  // At the first use, `storeReady` waits until the store has opened (or set aside) the
+  // file, and then `open` (which must not return null) opens the archive.
+  DeferredArchive(std::function<void()> storeReady, Opener open)
+      : storeReady_(std::move(storeReady)), open_(std::move(open)) {}
   bool Append(const ArchiveRecord& record) override { return Get().Append(record); }
   bool Clear() override { return Get().Clear(); }
   void Tidy() override { Get().Tidy(); }
@@ -42,7 +43,7 @@ class DeferredArchive final : public SessionArchive {
 
  private:
   SessionArchive& Get() const;
-  PrefetchingStore& store_;
+  std::function<void()> storeReady_;
   Opener open_;
   mutable std::unique_ptr<SessionArchive> archive_;
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/scenes.h"
-#include "companions/session_archiver.h"
+#include "archive/session_archiver.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"

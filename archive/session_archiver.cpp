@@ -1,4 +1,4 @@
-#include "companions/session_archiver.h"
+#include "archive/session_archiver.h"
 
 #include <algorithm>
 #include <utility>

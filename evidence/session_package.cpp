@@ -1,8 +1,4 @@
-#include "app/session_package.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "evidence/session_package.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,13 +11,11 @@
 #include <random>
 #include <set>
 
-#include "app/archive_export.h"
-#include "app/settings.h"
 #include "core/itc_mod.h"
 #include "evidence/chance.h"
 #include "evidence/markers.h"
+#include "evidence/record_text.h"
 #include "platform/services/log.h"
-#include "platform/services/services.h"
 #include "recording/recorder.h"
 #include "review/kappa.h"
 
@@ -473,8 +467,9 @@ bool PackageJob::Fail(std::string why) {
 PackageJob::State PackageJob::Run() {
   const PackageSource& s = source_;
   // The target: a regular file or a new one.
-  struct stat st {};
-  if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  std::error_code statError;
+  if (const fs::file_status st = fs::status(file_, statError);
+      !statError && fs::exists(st) && !fs::is_regular_file(st)) {
     Fail(file_.string() + " is not a regular file");
     return state_;
   }
@@ -664,22 +659,19 @@ PackageJob::State PackageJob::Run() {
   if (!closed) {
     const std::string why = zip->Error();
     zip.reset();
-    ::unlink(temp.c_str());
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     return Fail(cancel_ ? "cancelled" : "cannot write the package (" + why + ")"), state_.load();
   }
   zip.reset();
-  int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced || std::rename(temp.c_str(), file_.c_str()) != 0) {
+  if (!tools_.sync(temp) || std::rename(temp.c_str(), file_.c_str()) != 0) {
     const std::string why = Errno("cannot complete", file_);
-    ::unlink(temp.c_str());
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     return Fail(why), state_.load();
   }
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The rename itself is on disk once the folder is synced.
+  tools_.sync(folder);
   progress_ = 1;
   state_ = State::Saved;
   Log::Info("package written to " + file_.string());
@@ -835,18 +827,6 @@ BackgroundPackage::~BackgroundPackage() {
 
 void BackgroundPackage::Wait() {
   if (thread_.joinable()) thread_.join();
-}
-
-PackageSettings CurrentPackageSettings(const Services& services) {
-  PackageSettings s;
-  s.appVersion = AppVersion();
-  s.culture = services.culture.name;
-  if (Preferences* p = services.preferences) {
-    s.voice = VoiceName(p->Voice());
-    for (const char* knob : {"sensitivity", "volume", "echo"})
-      if (auto value = p->Knob(knob)) s.knobs[knob] = *value;
-  }
-  return s;
 }
 
 std::string ChanceLine(const std::vector<ArchiveRecord>& records) {

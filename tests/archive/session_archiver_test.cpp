@@ -11,12 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/archive_export.h"
-#include "companions/session_archiver.h"
+#include "archive/archive_export.h"
+#include "archive/session_archiver.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_writer.h"
+#include "tests/archive/archive_rig.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/archive_rig.h"
 
 namespace keldrim::test {
 namespace {

@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/archive_export.h"
 #include "app/cli.h"
-#include "app/documents_dir.h"
+#include "archive/archive_export.h"
+#include "archive/documents_dir.h"
+#include "platform/posix/posix_files.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 
@@ -113,8 +114,9 @@ std::string JsonAsOneDocument(const std::vector<ArchiveRecord>& records) {
 }
 
 nlohmann::json ParsedByPython(const char* kind, const fs::path& file) {
-  std::string command = std::string("python3 " KELDRIM_SOURCE_DIR "/tests/app/parse_export.py ") +
-                        kind + " '" + file.string() + "'";
+  std::string command =
+      std::string("python3 " KELDRIM_SOURCE_DIR "/tests/archive/parse_export.py ") + kind + " '" +
+      file.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return nullptr;
   std::string out;
@@ -144,7 +146,8 @@ TEST_F(ExportTest, CsvAndJsonReadBackByPythonEqualTheArchive) {
                         Case{ExportFormat::Csv, "csv", 1}, Case{ExportFormat::Json, "json", 2}}) {
     SCOPED_TRACE(std::string(c.parser) + (c.period ? " one period" : " all"));
     std::string error;
-    std::optional<fs::path> file = ExportToDocuments(archive, c.format, c.period, now, error);
+    std::optional<fs::path> file =
+        ExportToDocuments(archive, c.format, c.period, now, error, NewPosixAtomicFile);
     ASSERT_TRUE(file) << error;
     EXPECT_EQ(file->parent_path(), dir.Path() / "keldrim-itc");
     EXPECT_TRUE(file->filename().string().starts_with("keldrim-itc-2026-12-25-000102"));
@@ -152,8 +155,10 @@ TEST_F(ExportTest, CsvAndJsonReadBackByPythonEqualTheArchive) {
   }
   // Two exports in the same second keep both files.
   std::string error;
-  auto first = ExportToDocuments(archive, ExportFormat::Text, std::nullopt, now, error);
-  auto second = ExportToDocuments(archive, ExportFormat::Text, std::nullopt, now, error);
+  auto first =
+      ExportToDocuments(archive, ExportFormat::Text, std::nullopt, now, error, NewPosixAtomicFile);
+  auto second =
+      ExportToDocuments(archive, ExportFormat::Text, std::nullopt, now, error, NewPosixAtomicFile);
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
   EXPECT_EQ(ReadAll(*second), ExportArchive(archive.Records(std::nullopt), ExportFormat::Text));
@@ -165,17 +170,18 @@ TEST_F(ExportTest, CsvAndJsonReadBackByPythonEqualTheArchive) {
 
 TEST_F(ExportTest, AtomicWriteReplacesWholeOrFailsLeavingNothing) {
   const fs::path file = dir.Path() / "out.csv";
-  EXPECT_EQ(WriteFileAtomically(file, "old"), "");
-  EXPECT_EQ(WriteFileAtomically(file, "new content"), "");
+  EXPECT_EQ(WriteFileAtomically(file, "old", NewPosixAtomicFile), "");
+  EXPECT_EQ(WriteFileAtomically(file, "new content", NewPosixAtomicFile), "");
   EXPECT_EQ(ReadAll(file), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
-  std::string error = WriteFileAtomically(dir.Path() / "missing" / "out.csv", "x");
+  std::string error =
+      WriteFileAtomically(dir.Path() / "missing" / "out.csv", "x", NewPosixAtomicFile);
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   // A folder in the way of the rename: the old folder stays, no temporary file is left.
   fs::create_directory(dir.Path() / "taken");
   fs::create_directory(dir.Path() / "taken" / "inner");
-  EXPECT_NE(WriteFileAtomically(dir.Path() / "taken", "x"), "");
+  EXPECT_NE(WriteFileAtomically(dir.Path() / "taken", "x", NewPosixAtomicFile), "");
   EXPECT_TRUE(fs::is_directory(dir.Path() / "taken"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
@@ -219,7 +225,7 @@ TEST_F(ExportTest, ExportCommandExitCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format + " " + c.file);
     std::ostringstream out, err;
-    EXPECT_EQ(ExportCommand(archive, c.format, c.file, out, err), c.exit);
+    EXPECT_EQ(ExportCommand(archive, c.format, c.file, out, err, NewPosixAtomicFile), c.exit);
     EXPECT_NE(err.str().find(c.errorHas), std::string::npos) << err.str();
     if (c.file == "-" && c.exit == 0) {
       EXPECT_EQ(out.str(), ExportArchive(archive.Records(std::nullopt), ExportFormat::Json));
@@ -370,7 +376,8 @@ TEST_F(ExportTest, FormulaCellsAreNeutralised) {
   for (const Case& c : cases) texts.push_back(c.cell);
   MemoryArchive a = ArchiveOf(texts);
   const fs::path file = dir.Path() / "cells.csv";
-  ASSERT_EQ(WriteFileAtomically(file, ExportArchive(a.Records(std::nullopt), ExportFormat::Csv)),
+  ASSERT_EQ(WriteFileAtomically(file, ExportArchive(a.Records(std::nullopt), ExportFormat::Csv),
+                                NewPosixAtomicFile),
             "");
   nlohmann::json rows = ParsedByPython("csv", file);
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -434,7 +441,7 @@ TEST_F(ExportTest, SpecialTargetsAreRefusedAndModesKept) {
         Refused{dir.Path() / "dangling", fs::file_type::symlink}}) {
     SCOPED_TRACE(r.target.string());
     std::ostringstream out, err;
-    EXPECT_EQ(ExportCommand(archive, "csv", r.target.string(), out, err), 2);
+    EXPECT_EQ(ExportCommand(archive, "csv", r.target.string(), out, err, NewPosixAtomicFile), 2);
     EXPECT_NE(err.str().find(r.target.string()), std::string::npos) << err.str();
     EXPECT_EQ(fs::symlink_status(r.target).type(), r.type);
   }
@@ -451,7 +458,8 @@ TEST_F(ExportTest, SpecialTargetsAreRefusedAndModesKept) {
     std::ofstream(file) << "old";
     ASSERT_EQ(::chmod(file.c_str(), k.mode), 0);
     std::ostringstream out, err;
-    EXPECT_EQ(ExportCommand(archive, "csv", file.string(), out, err), 0) << err.str();
+    EXPECT_EQ(ExportCommand(archive, "csv", file.string(), out, err, NewPosixAtomicFile), 0)
+        << err.str();
     EXPECT_EQ(ModeOf(file), k.mode);
     EXPECT_EQ(ReadAll(file), csv);
   }
@@ -459,13 +467,17 @@ TEST_F(ExportTest, SpecialTargetsAreRefusedAndModesKept) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   std::ostringstream out, err;
-  EXPECT_EQ(ExportCommand(archive, "csv", (dir.Path() / "new.csv").string(), out, err), 0);
+  EXPECT_EQ(ExportCommand(archive, "csv", (dir.Path() / "new.csv").string(), out, err,
+                          NewPosixAtomicFile),
+            0);
   EXPECT_EQ(ModeOf(dir.Path() / "new.csv"), 0666 & ~mask);
 
   // Through a link: the file it names is replaced, the link stays a link.
   std::ofstream(dir.Path() / "real.csv") << "old";
   fs::create_symlink(dir.Path() / "real.csv", dir.Path() / "link.csv");
-  EXPECT_EQ(ExportCommand(archive, "csv", (dir.Path() / "link.csv").string(), out, err), 0);
+  EXPECT_EQ(ExportCommand(archive, "csv", (dir.Path() / "link.csv").string(), out, err,
+                          NewPosixAtomicFile),
+            0);
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.csv"));
   EXPECT_EQ(ReadAll(dir.Path() / "real.csv"), csv);
 }
@@ -482,12 +494,23 @@ TEST_F(ExportTest, LeftoverTemporariesOfAKilledExportAreRemoved) {
   for (const fs::path& p : {killed, earlier, writing, alike, mine}) std::ofstream(p) << "part";
   int held = ::open(writing.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(WriteFileAtomically(folder / "all.csv", "new"), "");
+  EXPECT_EQ(WriteFileAtomically(folder / "all.csv", "new", NewPosixAtomicFile), "");
   ::close(held);
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_FALSE(fs::exists(earlier));
   for (const fs::path& p : {writing, alike, mine}) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_EQ(ReadAll(folder / "all.csv"), "new");
+}
+
+// A job handed no way to write files fails with the reason and leaves the target alone.
+TEST_F(ExportTest, JobWithoutAtomicFilesFailsAndWritesNothing) {
+  MemoryArchive archive = TrickyArchive();
+  const fs::path file = dir.Path() / "out.json";
+  std::ofstream(file) << "old";
+  ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file, AtomicFileMaker());
+  EXPECT_EQ(job.Run(), ExportJob::State::Failed);
+  EXPECT_NE(job.Error().find(file.string()), std::string::npos) << job.Error();
+  EXPECT_EQ(ReadAll(file), "old");
 }
 
 // A job stepped a record at a time reports its progress; cancelled half way it leaves the
@@ -497,7 +520,7 @@ TEST_F(ExportTest, SteppedJobCountsRecordsAndCancelLeavesTheTargetAlone) {
   const fs::path file = dir.Path() / "out.json";
   std::ofstream(file) << "old";
   {
-    ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file);
+    ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file, NewPosixAtomicFile);
     EXPECT_EQ(job.Total(), -1);
     for (int i = 1; i <= 2; ++i) {
       EXPECT_FALSE(job.Step(1));
@@ -512,7 +535,7 @@ TEST_F(ExportTest, SteppedJobCountsRecordsAndCancelLeavesTheTargetAlone) {
   EXPECT_EQ(ReadAll(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
-  ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file);
+  ExportJob job(archive.Reader(std::nullopt), ExportFormat::Json, file, NewPosixAtomicFile);
   int steps = 0;
   while (!job.Step(1)) ++steps;
   EXPECT_EQ(steps, 4);
@@ -532,8 +555,8 @@ TEST_F(ExportTest, BackgroundExportDroppedMidWayLeavesNoPartialFile) {
     SCOPED_TRACE(round);
     const fs::path file = dir.Path() / ("out" + std::to_string(round) + ".json");
     {
-      BackgroundExport job(
-          std::make_unique<ExportJob>(archive.Reader(std::nullopt), ExportFormat::Json, file));
+      BackgroundExport job(std::make_unique<ExportJob>(
+          archive.Reader(std::nullopt), ExportFormat::Json, file, NewPosixAtomicFile));
       if (round == 2) job.Wait();  // the last one is let finish
     }
     if (fs::exists(file)) {
@@ -555,7 +578,7 @@ TEST_F(ExportTest, AKilledExportsTemporaryGoesAtTheNextExport) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ExportJob job(archive.Reader(std::nullopt), ExportFormat::Csv, target);
+    ExportJob job(archive.Reader(std::nullopt), ExportFormat::Csv, target, NewPosixAtomicFile);
     job.Step(2);
     char one = 1;
     (void)!::write(ready[1], &one, 1);
@@ -572,7 +595,7 @@ TEST_F(ExportTest, AKilledExportsTemporaryGoesAtTheNextExport) {
   };
   EXPECT_EQ(hidden(), 1);
   // Still being written: another export beside it leaves it alone.
-  EXPECT_EQ(WriteFileAtomically(dir.Path() / "other.csv", "x"), "");
+  EXPECT_EQ(WriteFileAtomically(dir.Path() / "other.csv", "x", NewPosixAtomicFile), "");
   EXPECT_EQ(hidden(), 1);
   ::kill(child, SIGKILL);
   int status = 0;
@@ -581,7 +604,8 @@ TEST_F(ExportTest, AKilledExportsTemporaryGoesAtTheNextExport) {
   ::close(ready[1]);
   EXPECT_EQ(hidden(), 1);
   std::ostringstream out, err;
-  EXPECT_EQ(ExportCommand(archive, "csv", target.string(), out, err), 0) << err.str();
+  EXPECT_EQ(ExportCommand(archive, "csv", target.string(), out, err, NewPosixAtomicFile), 0)
+      << err.str();
   EXPECT_EQ(hidden(), 0);
   EXPECT_EQ(ReadAll(target), ExportArchive(archive.Records(std::nullopt), ExportFormat::Csv));
 }

@@ -1,10 +1,10 @@
-#include "app/deferred_archive.h"
+#include "archive/deferred_archive.h"
 
 namespace keldrim {
 
 SessionArchive& DeferredArchive::Get() const {
   if (!archive_) {
-    store_.Ready();  // the store has opened (or set aside) the file
+    storeReady_();
     archive_ = open_();
   }
   return *archive_;

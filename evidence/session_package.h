@@ -104,9 +104,6 @@ class BackgroundPackage {
   std::thread thread_;
 };
 
-// The settings a package records, as the running app has them.
-PackageSettings CurrentPackageSettings(const struct Services& services);
-
 // The targets of an on-period's power-on record and the chance figures of its words, a few
 // short lines for the archive detail; empty when it had no targets.
 std::string ChanceLine(const std::vector<ArchiveRecord>& records);

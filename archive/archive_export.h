@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "evidence/record_text.h"
 #include "platform/services/archive.h"
+#include "platform/services/atomic_file.h"
 #include "platform/services/culture.h"
 
 namespace keldrim {
@@ -28,12 +30,6 @@ enum class ExportFormat { Csv, Json, Text };
 // "csv", "json", "text"; nullopt for anything else.
 std::optional<ExportFormat> ExportFormatFromName(std::string_view name);
 std::string_view ExportExtension(ExportFormat format);
-
-// "2026-12-24T01:02:03.456Z".
-std::string UtcText(std::int64_t utcMillis);
-
-// `text` with every invalid UTF-8 sequence (each maximal ill-formed part) as U+FFFD.
-std::string ValidUtf8(std::string_view text);
 
 // Formats records one at a time, appending to `out`.
 class ExportWriter {
@@ -52,15 +48,15 @@ class ExportWriter {
 // as the history text holds them.
 std::string ExportArchive(const std::vector<ArchiveRecord>& records, ExportFormat format);
 
-// Writes `content` to `file` the way an export does. Empty on success, else what failed.
-std::string WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
+// Writes `content` to `file` the way an export does, through an atomic file of `files`.
+// Empty on success, else what failed.
+std::string WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
+                                const AtomicFileMaker& files);
 
 // A dated name that no file in `folder` has yet, e.g.
 // "keldrim-itc-2026-12-24-010203-period-7.csv" (all periods: no period part).
 std::filesystem::path DatedExportFile(const std::filesystem::path& folder, ExportFormat format,
                                       const LocalDateTime& now, std::optional<std::int64_t> period);
-
-class AtomicFile;
 
 // One export, done a slice at a time by Step() on one thread; the progress, the state and
 // Cancel() may be used from any thread.
@@ -68,18 +64,18 @@ class ExportJob {
  public:
   enum class State { Running, Saved, Failed, Cancelled };
 
-  // Into `file`. Refuses a target that exists and is not a regular file (a link is
-  // followed to the file it names); a replaced file keeps its mode; a file made new gets
-  // the usual mode of new files. Temporary files left by a killed export in that folder
-  // are removed first.
-  ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, std::filesystem::path file);
+  // Into `file`, through an atomic file of `files` (which refuses a target that exists and
+  // is not a regular file).
+  ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, std::filesystem::path file,
+            AtomicFileMaker files);
   // Into `out` (standard output): no temporary file, nothing to take back.
   ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, std::ostream& out);
   // Into a new dated file in `folder` (made when missing), named for `now` and `period`.
   static std::unique_ptr<ExportJob> IntoFolder(std::unique_ptr<ArchiveReader> reader,
                                                ExportFormat format, std::filesystem::path folder,
                                                const LocalDateTime& now,
-                                               std::optional<std::int64_t> period);
+                                               std::optional<std::int64_t> period,
+                                               AtomicFileMaker files);
   ~ExportJob();
   ExportJob(const ExportJob&) = delete;
   ExportJob& operator=(const ExportJob&) = delete;
@@ -107,6 +103,7 @@ class ExportJob {
   std::unique_ptr<ArchiveReader> reader_;
   ExportWriter writer_;
   ExportFormat format_;
+  AtomicFileMaker files_;
   std::unique_ptr<AtomicFile> target_;
   std::ostream* stream_ = nullptr;
   std::filesystem::path file_;
@@ -144,13 +141,13 @@ class BackgroundExport {
 // file written, or nullopt with `error` set.
 std::optional<std::filesystem::path> ExportToDocuments(SessionArchive& archive, ExportFormat format,
                                                        std::optional<std::int64_t> period,
-                                                       const LocalDateTime& now,
-                                                       std::string& error);
+                                                       const LocalDateTime& now, std::string& error,
+                                                       const AtomicFileMaker& files);
 
 // `keldrim-itc --export FORMAT FILE`: every record to FILE ("-": `out`). Returns the exit
 // code: 0, or 2 with a message on `err` for a bad format, a target that is not a regular
 // file, a file that cannot be written or an archive that cannot be read.
 int ExportCommand(SessionArchive& archive, const std::string& format, const std::string& file,
-                  std::ostream& out, std::ostream& err);
+                  std::ostream& out, std::ostream& err, const AtomicFileMaker& files);
 
 }  // namespace keldrim

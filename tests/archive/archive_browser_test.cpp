@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/archive_browser.h"
-#include "app/archive_export.h"
+#include "archive/archive_browser.h"
+#include "archive/archive_export.h"
+#include "tests/archive/archive_rig.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/archive_rig.h"
 
 namespace keldrim::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/documents_dir.h"
+#include "archive/documents_dir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,10 +1,4 @@
-#include "app/archive_export.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "archive/archive_export.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +10,7 @@
 #include <ostream>
 #include <random>
 
-#include "app/documents_dir.h"
+#include "archive/documents_dir.h"
 #include "platform/services/log.h"
 
 namespace keldrim {
@@ -26,71 +20,6 @@ namespace fs = std::filesystem;
 
 // Bytes gathered before they go to the file.
 constexpr std::size_t kChunk = 256 * 1024;
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 sequence at `p` (Unicode's table of well-formed byte
-// sequences), or 0 when it is ill-formed; `bad` is then the length of its maximal part.
-std::size_t Utf8Length(const unsigned char* p, std::size_t left, std::size_t& bad) {
-  const unsigned char c = *p;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const bool fits = i < left && p[i] >= (i == 1 ? lo : 0x80) && p[i] <= (i == 1 ? hi : 0xBF);
-    if (!fits) {
-      bad = i;
-      return 0;
-    }
-  }
-  return n;
-}
-
-void AppendValidUtf8(std::string& out, std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0, clean = 0;
-  while (i < text.size()) {
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t bad = 0;
-    if (std::size_t n = Utf8Length(p + i, text.size() - i, bad); n > 0) {
-      i += n;
-      continue;
-    }
-    out.append(text.data() + clean, i - clean);
-    out += kReplacement;
-    i += bad;
-    clean = i;
-  }
-  out.append(text.data() + clean, text.size() - clean);
-}
-
-bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t bad = 0;
-    std::size_t n = p[i] < 0x80 ? 1 : Utf8Length(p + i, text.size() - i, bad);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
 
 // A cell a spreadsheet would read as a formula (or as one after trimming) starts with one
 // of these; a leading apostrophe makes it text.
@@ -255,158 +184,7 @@ void AppendUtc(std::string& out, std::int64_t ms) {
   out += 'Z';
 }
 
-std::string Errno(const std::string& what, const fs::path& path) {
-  return what + " " + path.string() + ": " + std::strerror(errno);
-}
-
-// Hidden temporary files beside an export's target: ".NAME.keldrim-partial-XXXXXX", held
-// under an flock while being written.
-constexpr std::string_view kPartial = ".keldrim-partial-";
-
-// A temporary file of a killed export: ours by name (or by the dated names an earlier
-// version gave its temporaries, ".keldrim-itc-….csv.XXXXXX"), and no longer locked.
-bool LeftOver(const std::string& name) {
-  if (name.size() < 2 || name[0] != '.') return false;
-  const std::size_t at = name.rfind(kPartial);
-  const bool ours = at != std::string::npos && name.size() == at + kPartial.size() + 6;
-  bool earlier = false;
-  if (!ours && name.starts_with(".keldrim-itc-") && name.size() > 7 &&
-      name[name.size() - 7] == '.') {
-    const std::string_view stem = std::string_view(name).substr(0, name.size() - 7);
-    earlier = stem.ends_with(".csv") || stem.ends_with(".json") || stem.ends_with(".txt");
-  }
-  return ours || earlier;
-}
-
-void RemoveLeftOvers(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (!LeftOver(name)) continue;
-    const fs::path path = folder / name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {
-    }, named{};
-    // Unlocked: its writer is gone. Still the same file under that name: remove it.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-        named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
-      Log::Info("removed " + path.string() + ", left by an export that did not finish");
-    ::close(fd);
-  }
-  ::closedir(dir);
-}
-
-void SyncFolder(const fs::path& folder) {
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
 }  // namespace
-
-// A file written through a temporary beside it.
-class AtomicFile {
- public:
-  AtomicFile() = default;
-  ~AtomicFile() { Abandon(); }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  // Empty on success, else what failed.
-  std::string Open(const fs::path& requested) {
-    file_ = requested;
-    struct stat st {};
-    bool exists = false;
-    if (::stat(requested.c_str(), &st) == 0) {
-      exists = true;
-      if (!S_ISREG(st.st_mode))
-        return requested.string() +
-               " is not a regular file; an export writes regular files only (- for standard "
-               "output)";
-      // A link: the file it names is replaced, the link stays.
-      std::error_code ignored;
-      if (fs::is_symlink(fs::symlink_status(requested, ignored)))
-        file_ = fs::canonical(requested, ignored);
-      if (file_.empty()) file_ = requested;
-    } else if (struct stat link{}; ::lstat(requested.c_str(), &link) == 0) {
-      return requested.string() + " is a link to a missing file";
-    }
-    folder_ = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    RemoveLeftOvers(folder_);
-    std::random_device random;
-    std::uniform_int_distribution<int> letter(0, 35);
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      std::string suffix;
-      for (int i = 0; i < 6; ++i) suffix += "abcdefghijklmnopqrstuvwxyz0123456789"[letter(random)];
-      temp_ = folder_ / ("." + file_.filename().string() + std::string(kPartial) + suffix);
-      // 0666 less the umask: the mode any new document gets.
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) return Errno("cannot create a file in", folder_);
-    ::flock(fd_, LOCK_EX);
-    if (exists) {
-      // Keep the replaced file's owner where allowed, and its mode.
-      if (::fchown(fd_, st.st_uid, st.st_gid) != 0)
-        (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
-      ::fchmod(fd_, st.st_mode & 07777);
-    }
-    return {};
-  }
-
-  std::string Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Errno("cannot write", temp_);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      written_ += static_cast<off_t>(n);
-    }
-    // Starts the disk writing what is complete while the rest is being formatted, so that
-    // the sync at the end waits for the tail only, not for the whole file.
-    if (written_ - flushed_ >= kWriteBack) {
-      ::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
-      flushed_ = written_;
-    }
-    return {};
-  }
-
-  std::string Commit() {
-    std::string error;
-    if (::fsync(fd_) != 0) error = Errno("cannot sync", temp_);
-    if (::close(fd_) != 0 && error.empty()) error = Errno("cannot close", temp_);
-    fd_ = -1;
-    if (error.empty() && std::rename(temp_.c_str(), file_.c_str()) != 0)
-      error = Errno("cannot rename the new file to", file_);
-    if (!error.empty()) {
-      Abandon();
-      return error;
-    }
-    temp_.clear();
-    // The rename itself is durable once the folder is synced.
-    SyncFolder(folder_);
-    return {};
-  }
-
-  void Abandon() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-
-  const fs::path& File() const { return file_; }
-
- private:
-  static constexpr off_t kWriteBack = 8 << 20;
-  fs::path file_, folder_, temp_;
-  int fd_ = -1;
-  off_t written_ = 0, flushed_ = 0;
-};
 
 std::optional<ExportFormat> ExportFormatFromName(std::string_view name) {
   if (name == "csv") return ExportFormat::Csv;
@@ -427,18 +205,6 @@ std::string_view ExportExtension(ExportFormat format) {
   return "txt";
 }
 
-std::string UtcText(std::int64_t utcMillis) {
-  std::int64_t seconds = utcMillis >= 0 ? utcMillis / 1000 : (utcMillis - 999) / 1000;
-  int millis = static_cast<int>(utcMillis - seconds * 1000);
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  char text[40] = "1970-01-01T00:00:00";
-  if (gmtime_r(&t, &utc) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", text, millis);
-  return out;
-}
-
 fs::path DatedExportFile(const fs::path& folder, ExportFormat format, const LocalDateTime& now,
                          std::optional<std::int64_t> period) {
   char stamp[40];
@@ -452,12 +218,6 @@ fs::path DatedExportFile(const fs::path& folder, ExportFormat format, const Loca
     std::error_code ignored;
     if (!fs::exists(fs::symlink_status(candidate, ignored))) return candidate;
   }
-}
-
-std::string ValidUtf8(std::string_view text) {
-  std::string out;
-  AppendValidUtf8(out, text);
-  return out;
 }
 
 void ExportWriter::Begin(std::string& out) {
@@ -551,20 +311,23 @@ std::string ExportArchive(const std::vector<ArchiveRecord>& records, ExportForma
   return out;
 }
 
-std::string WriteFileAtomically(const fs::path& file, std::string_view content) {
-  AtomicFile target;
-  std::string error = target.Open(file);
-  if (error.empty()) error = target.Write(content);
-  if (error.empty()) error = target.Commit();
+std::string WriteFileAtomically(const fs::path& file, std::string_view content,
+                                const AtomicFileMaker& files) {
+  std::unique_ptr<AtomicFile> target = files();
+  std::string error = target->Open(file);
+  if (error.empty()) error = target->Write(content);
+  if (error.empty()) error = target->Commit();
   return error;
 }
 
 ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format)
     : reader_(std::move(reader)), writer_(format), format_(format) {}
 
-ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, fs::path file)
+ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, fs::path file,
+                     AtomicFileMaker files)
     : ExportJob(std::move(reader), format) {
   file_ = std::move(file);
+  files_ = std::move(files);
 }
 
 ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format, std::ostream& out)
@@ -575,8 +338,10 @@ ExportJob::ExportJob(std::unique_ptr<ArchiveReader> reader, ExportFormat format,
 std::unique_ptr<ExportJob> ExportJob::IntoFolder(std::unique_ptr<ArchiveReader> reader,
                                                  ExportFormat format, fs::path folder,
                                                  const LocalDateTime& now,
-                                                 std::optional<std::int64_t> period) {
+                                                 std::optional<std::int64_t> period,
+                                                 AtomicFileMaker files) {
   std::unique_ptr<ExportJob> job(new ExportJob(std::move(reader), format));
+  job->files_ = std::move(files);
   job->folder_ = std::move(folder);
   job->now_ = now;
   job->period_ = period;
@@ -606,7 +371,9 @@ bool ExportJob::Start() {
       std::lock_guard lock(mutex_);
       file_ = DatedExportFile(folder_, format_, now_, period_);
     }
-    target_ = std::make_unique<AtomicFile>();
+    // A job made without a way to write files fails instead of writing nowhere.
+    if (!files_) return End(State::Failed, "no atomic files to write " + file_.string() + " with");
+    target_ = files_();
     if (std::string error = target_->Open(file_); !error.empty()) return End(State::Failed, error);
   }
   const std::int64_t total = reader_->Count();
@@ -685,9 +452,10 @@ void BackgroundExport::Wait() {
 
 std::optional<fs::path> ExportToDocuments(SessionArchive& archive, ExportFormat format,
                                           std::optional<std::int64_t> period,
-                                          const LocalDateTime& now, std::string& error) {
+                                          const LocalDateTime& now, std::string& error,
+                                          const AtomicFileMaker& files) {
   auto job = ExportJob::IntoFolder(archive.Reader(period), format, DocumentsDir() / "keldrim-itc",
-                                   now, period);
+                                   now, period, files);
   if (job->Run() != ExportJob::State::Saved) {
     error = job->Error();
     return std::nullopt;
@@ -696,7 +464,7 @@ std::optional<fs::path> ExportToDocuments(SessionArchive& archive, ExportFormat 
 }
 
 int ExportCommand(SessionArchive& archive, const std::string& format, const std::string& file,
-                  std::ostream& out, std::ostream& err) {
+                  std::ostream& out, std::ostream& err, const AtomicFileMaker& files) {
   constexpr int kUsageError = 2;
   std::optional<ExportFormat> f = ExportFormatFromName(format);
   if (!f) {
@@ -705,8 +473,9 @@ int ExportCommand(SessionArchive& archive, const std::string& format, const std:
     return kUsageError;
   }
   std::unique_ptr<ExportJob> job =
-      file == "-" ? std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, out)
-                  : std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, fs::path(file));
+      file == "-"
+          ? std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, out)
+          : std::make_unique<ExportJob>(archive.Reader(std::nullopt), *f, fs::path(file), files);
   if (job->Run() != ExportJob::State::Saved) {
     err << "keldrim-itc: --export: " << job->Error() << "\n";
     return kUsageError;
