@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "companions/recorder.h"
 #include "evidence/session_package.h"
 #include "platform/nettle/sha256.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/zip/zip_package_tools.h"
+#include "recording/recorder.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

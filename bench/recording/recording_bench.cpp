@@ -14,14 +14,14 @@
 
 #include "app/scenes.h"
 #include "app/settings.h"
-#include "companions/recorder.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/capture_ring.h"
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
-#include "tests/companions/ring_microphone.h"
+#include "recording/recorder.h"
+#include "tests/recording/ring_microphone.h"
 
 namespace keldrim::test {
 namespace {
