@@ -5,8 +5,8 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
 #include "platform/elements/label.h"
+#include "recording/recorder.h"
 #include "widgets/store_notice.h"
 
 namespace keldrim {

@@ -2,7 +2,7 @@
 // more menu's way to the newest recording.
 #include "app/main_scene_parts.h"
 #include "app/recording_view.h"
-#include "companions/recorder.h"
+#include "recording/recorder.h"
 
 namespace keldrim {
 

@@ -7,9 +7,9 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
 #include "platform/elements/fill_image.h"
 #include "platform/elements/label.h"
+#include "recording/recorder.h"
 #include "widgets/empty_history_hint.h"
 #include "widgets/recording_meter.h"
 #include "widgets/top_screen_live.h"

@@ -6,21 +6,15 @@
 // drag, wheel, keys and the + and - keys; and a blind review, where a reviewer marks what
 // each word's moment holds with the word hidden. The sound is never held: the wave and the
 // spectrogram are read on threads of their own (following a recording still being written),
-// and playback streams from the file.
-#include <cstdint>
+// and playback streams from the file. Here the panel is built and wired to this build's
+// backends; review/recording_viewer.h is the view itself.
+#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "platform/runtime/element.h"
+#include "review/recording_viewer.h"
 
 namespace keldrim {
-
-// The archive's words of the on-period a recording belongs to, in the order of its markers:
-// what the blind review marks.
-struct ReviewedPeriod {
-  std::int64_t period = 0;
-  std::vector<std::int64_t> recordIds;
-};
 
 // Opens the view over `device` (the panel's canvas-sized root) for the recording `name`
 // (as the recordings service lists it). It says so in the view, and why, when the recording

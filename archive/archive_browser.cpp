@@ -10,8 +10,8 @@
 
 #include "archive/archive_export.h"
 #include "archive/documents_dir.h"
-#include "companions/recorder.h"
 #include "platform/elements/scroll_bar.h"
+#include "recording/recorder.h"
 #include "review/kappa.h"
 
 namespace keldrim {

@@ -31,7 +31,7 @@ include_directories(SYSTEM ${header_only})
 
 add_subdirectory(platform)
 add_subdirectory(core)
-add_subdirectory(companions)
+add_subdirectory(recording)
 add_subdirectory(evidence)
 add_subdirectory(archive)
 add_subdirectory(review)

@@ -11,12 +11,12 @@
 #include <random>
 #include <set>
 
-#include "companions/recorder.h"
 #include "core/itc_mod.h"
 #include "evidence/chance.h"
 #include "evidence/markers.h"
 #include "evidence/record_text.h"
 #include "platform/services/log.h"
+#include "recording/recorder.h"
 #include "review/kappa.h"
 
 namespace keldrim {

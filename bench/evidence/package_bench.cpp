@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench/common/measure.h"
-#include "companions/recorder.h"
 #include "evidence/session_package.h"
 #include "platform/nettle/sha256.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/zip/zip_package_tools.h"
+#include "recording/recorder.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

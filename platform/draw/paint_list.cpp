@@ -170,7 +170,7 @@ void DrawList(PaintDevice& device, const PaintList& list, const PixelRect& regio
         if (IsEmpty(in) || Covered(in, later)) continue;
         kept.insert(kept.end(), t, t + 3);
       }
-      if (kept.size() > 3) device.FillTriangles(kept.data(), static_cast<int>(kept.size()));
+      if (!kept.empty()) device.FillTriangles(kept.data(), static_cast<int>(kept.size()));
     } else if (const auto* t = std::get_if<TextOp>(&op)) {
       PixelRect v = Intersection(t->bounds, clip);
       if (IsEmpty(v) || Covered(v, later)) continue;

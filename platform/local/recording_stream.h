@@ -14,10 +14,11 @@
 
 #include "platform/services/audio.h"
 #include "platform/services/recording_files.h"
+#include "platform/services/review_tools.h"
 
 namespace keldrim {
 
-class RecordingStream final : public ClipStream {
+class RecordingStream final : public PlayedStream {
  public:
   static constexpr std::size_t kRingFrames = 32768;  // 0.74 s
   static constexpr std::size_t kBlockFrames = 4096;
@@ -33,8 +34,7 @@ class RecordingStream final : public ClipStream {
 
   void MixInto(float* out, std::size_t frames, float gain) override;
   bool Finished() const override;
-  // Frames the mixer has taken so far.
-  std::uint64_t Played() const { return read_.load(std::memory_order_acquire); }
+  std::uint64_t Played() const override { return read_.load(std::memory_order_acquire); }
 
  private:
   // Reads the next block into the ring when it has room; false when it had no room or the

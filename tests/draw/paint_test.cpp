@@ -83,6 +83,16 @@ TEST(DrawList, MeshesKeepOnlyTrianglesThatReachTheView) {
   GridDevice covered(40, 40);
   DrawList(covered, list, {0, 0, 40, 40}, {{0, 0, 40, 40}});
   EXPECT_EQ(covered.calls, 0);
+
+  // A mesh of one triangle, partly in view, is drawn as that triangle.
+  MeshOp one;
+  one.vertices = {At(10, 10), At(30, 10), At(10, 30)};
+  one.bounds = PixelBounds(10, 10, 30, 30);
+  PaintList single;
+  single.Add(one);
+  GridDevice part(40, 40);
+  DrawList(part, single, {0, 0, 20, 20}, {});
+  EXPECT_EQ(part.triangles.size(), 3u);
 }
 
 TEST(DrawList, TextUnderALaterCoverIsNotCopiedAndAListClipIsUndone) {

@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "companions/recorder.h"
 #include "evidence/session_package.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_review_marks.h"
 #include "platform/zip/zip_package_tools.h"
+#include "recording/recorder.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {

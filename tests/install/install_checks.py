@@ -207,12 +207,21 @@ def check_run(tree):
     built = tree.build / "keldrim-itc"
     with tempfile.TemporaryDirectory() as tmp:
         work = Path(tmp)
-        # Fast scaled time: the loading scene is over in a quarter of a second.
-        main = ("--time-scale", "20", "--quit-after", "2")
-        got = shot(installed, work / "installed.png", work, *main)
-        want = shot(built, work / "built.png", work, *main)
         loading = shot(built, work / "loading.png", work, "--time-scale", "0",
                        "--quit-after", "0.5")
+
+        # Fast scaled time: the loading scene is over in a quarter of a second. On a busy
+        # machine the main scene may not have drawn within the run, so a run that ends on
+        # the loading scene is given twice the time, up to half a minute.
+        def main_scene(exe, out):
+            for seconds in (2, 4, 8, 16, 32):
+                shot(exe, out, work, "--time-scale", "20", "--quit-after", str(seconds))
+                if difference(tree, out, loading) >= 0.2:
+                    break
+            return out
+
+        got = main_scene(installed, work / "installed.png")
+        want = main_scene(built, work / "built.png")
         keep = tree.build / "install-check-shots"
         shutil.rmtree(keep, ignore_errors=True)
         shutil.copytree(work, keep, ignore=shutil.ignore_patterns("tmp*", "data"))

@@ -16,6 +16,7 @@
 #include "review/playhead.h"
 #include "review/spectrogram_scan.h"
 #include "review/wave_overview.h"
+#include "tests/review/memory_sound.h"
 
 namespace keldrim::test {
 namespace {
@@ -130,23 +131,6 @@ TEST(Playhead, FollowsThePlayedFramesPausesStopsAndWrapsItsLoop) {
   // Near the ends the window is cut to the recording.
   EXPECT_EQ(LoopAround(100, 44100, 2.0, 1000), (FrameSpan{0, 1000}));
 }
-
-// A sound held in memory, read like a file.
-class MemorySound final : public RecordingSound {
- public:
-  explicit MemorySound(std::vector<float> s) : s_(std::move(s)) {}
-  std::uint64_t Frames() const override { return s_.size(); }
-  std::uint64_t Refresh() override { return s_.size(); }
-  std::size_t Read(std::uint64_t from, float* out, std::size_t count) override {
-    if (from >= s_.size()) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, s_.size() - from));
-    std::copy_n(s_.begin() + static_cast<std::ptrdiff_t>(from), n, out);
-    return n;
-  }
-
- private:
-  std::vector<float> s_;
-};
 
 std::vector<float> Sine(double hz, std::size_t frames, int rate = 44100) {
   std::vector<float> s(frames);

@@ -1,4 +1,4 @@
-#include "companions/recording_pump.h"
+#include "recording/recording_pump.h"
 
 #include <algorithm>
 #include <chrono>

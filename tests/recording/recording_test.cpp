@@ -17,8 +17,6 @@
 
 #include "app/recording_view.h"
 #include "app/skin.h"
-#include "companions/recorder.h"
-#include "companions/recording_pump.h"
 #include "platform/elements/audio_source.h"
 #include "platform/elements/label.h"
 #include "platform/elements/text_input.h"
@@ -34,11 +32,13 @@
 #include "platform/services/random.h"
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "recording/recorder.h"
+#include "recording/recording_pump.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
-#include "tests/companions/ring_microphone.h"
+#include "tests/recording/ring_microphone.h"
 #include "tests/sdl/sdl_test_support.h"
 #include "widgets/mic.h"
 

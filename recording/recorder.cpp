@@ -1,4 +1,4 @@
-#include "companions/recorder.h"
+#include "recording/recorder.h"
 
 #include <charconv>
 #include <cstdio>

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "companions/recording_pump.h"
 #include "core/itc_mod.h"
 #include "platform/elements/audio_source.h"
 #include "platform/runtime/component.h"
 #include "platform/services/culture.h"
 #include "platform/services/journal.h"
+#include "recording/recording_pump.h"
 
 namespace keldrim {
 

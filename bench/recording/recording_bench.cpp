@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "bench/common/measure.h"
-#include "companions/recorder.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/capture_ring.h"
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "recording/recorder.h"
 #include "tests/app/offline_main_scene.h"
-#include "tests/companions/ring_microphone.h"
+#include "tests/recording/ring_microphone.h"
 
 namespace keldrim::test {
 namespace {
