@@ -5,12 +5,12 @@
 
 #include "app/scenes.h"
 #include "app/skin.h"
+#include "navigation/loading.h"
+#include "navigation/waitfor_button.h"
 #include "platform/elements/button.h"
 #include "platform/elements/label.h"
 #include "platform/elements/slider.h"
 #include "platform/runtime/scene.h"
-#include "screens/loading.h"
-#include "screens/waitfor_button.h"
 #include "widgets/legend_follows_key.h"
 
 namespace keldrim {

@@ -10,7 +10,7 @@
 #include "app/skin.h"
 #include "app/wiring.h"
 #include "archive/session_archiver.h"
-#include "screens/url_opener.h"
+#include "navigation/url_opener.h"
 #include "widgets/knobs.h"
 
 namespace keldrim {

@@ -6,9 +6,9 @@
 
 #include "app/main_scene_parts.h"
 #include "app/skin.h"
+#include "navigation/url_opener.h"
 #include "platform/elements/button.h"
 #include "platform/elements/scroll_bar.h"
-#include "screens/url_opener.h"
 
 namespace keldrim {
 

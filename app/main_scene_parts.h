@@ -7,10 +7,10 @@
 #include "app/settings.h"
 #include "app/skin.h"
 #include "core/itc_mod.h"
+#include "navigation/menu_controller1.h"
 #include "platform/elements/animation_player.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/scene.h"
-#include "screens/menu_controller1.h"
 
 namespace keldrim {
 

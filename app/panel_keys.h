@@ -6,8 +6,8 @@
 
 #include "app/main_scene_parts.h"
 #include "core/itc_mod.h"
+#include "navigation/menu_controller1.h"
 #include "platform/runtime/element.h"
-#include "screens/menu_controller1.h"
 
 namespace keldrim {
 

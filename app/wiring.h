@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/itc_mod.h"
-#include "screens/menu_controller1.h"
+#include "navigation/menu_controller1.h"
 
 namespace keldrim {
 

@@ -1,5 +1,5 @@
 # The web build (included by the top-level CMakeLists.txt under emscripten, through the
-# "web" preset and cmake/emscripten.cmake): the same core, widgets, screens, ads and app
+# "web" preset and cmake/emscripten.cmake): the same core, widgets, navigation, ads and app
 # over platform/web. No tests, benchmarks or packaging here; tests/web drives the page.
 include(GNUInstallDirs)
 
@@ -36,6 +36,6 @@ add_subdirectory(evidence)
 add_subdirectory(archive)
 add_subdirectory(review)
 add_subdirectory(widgets)
-add_subdirectory(screens)
+add_subdirectory(navigation)
 add_subdirectory(ads)
 add_subdirectory(app)

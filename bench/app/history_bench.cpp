@@ -15,6 +15,7 @@
 #include "app/scenes.h"
 #include "bench/common/measure.h"
 #include "core/itc_mod.h"
+#include "navigation/menu_controller1.h"
 #include "platform/local/prefetching_store.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
@@ -22,7 +23,6 @@
 #include "platform/services/log.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/sqlite_store.h"
-#include "screens/menu_controller1.h"
 #include "tests/app/offline_main_scene.h"
 #include "tests/common/temp_dir.h"
 

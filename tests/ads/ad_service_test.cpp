@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "navigation/loading.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "screens/loading.h"
-#include "tests/screens/recording_ad_sdk.h"
+#include "tests/navigation/recording_ad_sdk.h"
 
 namespace keldrim::test {
 namespace {

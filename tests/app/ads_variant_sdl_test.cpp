@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "navigation/menu_controller1.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/sdl/ad_overlay.h"
 #include "platform/sdl/night_tint.h"
@@ -21,7 +22,6 @@
 #include "platform/services/random.h"
 #include "platform/services/shell.h"
 #include "platform/services/store.h"
-#include "screens/menu_controller1.h"
 #include "tests/app/main_scene_rig.h"
 #include "tests/app/window_test_support.h"
 #include "tests/common/temp_dir.h"

@@ -8,9 +8,9 @@
 
 #include "app/scenes.h"
 #include "core/itc_mod.h"
+#include "navigation/menu_controller1.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "screens/menu_controller1.h"
 
 namespace keldrim::test {
 

@@ -13,7 +13,7 @@
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/shell.h"
-#include "tests/screens/recording_ad_sdk.h"
+#include "tests/navigation/recording_ad_sdk.h"
 
 namespace keldrim::test {
 

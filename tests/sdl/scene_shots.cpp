@@ -21,6 +21,7 @@
 
 #include "app/scenes.h"
 #include "core/itc_mod.h"
+#include "navigation/menu_controller1.h"
 #include "platform/local/watched_web_client.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
@@ -28,7 +29,6 @@
 #include "platform/services/culture.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
-#include "screens/menu_controller1.h"
 #include "tests/app/offline_main_scene.h"
 
 namespace keldrim::test {

@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "navigation/url_opener.h"
 #include "platform/elements/button.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/services/log.h"
-#include "screens/url_opener.h"
 #include "tests/backends/saved_environment.h"
 #include "tests/common/temp_dir.h"
 

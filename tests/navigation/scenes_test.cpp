@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "navigation/loading.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/log.h"
-#include "screens/loading.h"
 
 namespace keldrim::test {
 namespace {

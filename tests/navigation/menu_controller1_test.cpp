@@ -1,4 +1,4 @@
-#include "screens/menu_controller1.h"
+#include "navigation/menu_controller1.h"
 
 #include <gtest/gtest.h>
 

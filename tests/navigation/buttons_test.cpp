@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "navigation/url_opener.h"
+#include "navigation/waitfor_button.h"
 #include "platform/elements/button.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
 #include "platform/services/log.h"
 #include "platform/services/shell.h"
-#include "screens/url_opener.h"
-#include "screens/waitfor_button.h"
 
 namespace keldrim::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/waitfor_button.h"
+#include "navigation/waitfor_button.h"
 
 namespace keldrim {
 

@@ -1,4 +1,4 @@
-#include "screens/loading.h"
+#include "navigation/loading.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/elements/slider.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "tests/screens/recording_ad_sdk.h"
+#include "tests/navigation/recording_ad_sdk.h"
 
 namespace keldrim::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "navigation/loading.h"
 #include "platform/elements/button.h"
 #include "platform/elements/label.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
-#include "screens/loading.h"
-#include "tests/screens/recording_ad_sdk.h"
+#include "tests/navigation/recording_ad_sdk.h"
 
 namespace keldrim::test {
 namespace {

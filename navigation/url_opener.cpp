@@ -1,4 +1,4 @@
-#include "screens/url_opener.h"
+#include "navigation/url_opener.h"
 
 #include "platform/services/log.h"
 

@@ -1,4 +1,4 @@
-#include "screens/loading.h"
+#include "navigation/loading.h"
 
 #include <utility>
 
