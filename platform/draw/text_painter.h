@@ -17,7 +17,6 @@ class TextPainter {
   TextPainter(Rasteriser& raster, FontMetrics& fonts, TextTextures& texts)
       : raster_(raster), fonts_(fonts), texts_(texts) {}
 
-  FontMetrics& Fonts() const { return fonts_; }
   // A size in canvas units as whole output pixels.
   int PixelSize(float size) const;
   // Widths and heights in canvas units.
