@@ -1,7 +1,6 @@
 // The app binary: parses the command line, builds the real services, and runs the
 // loading scene in the SDL window.
 #include <chrono>
-#include <exception>
 #include <filesystem>
 #include <future>
 #include <iostream>
@@ -12,11 +11,10 @@
 
 #include "app/audio_standby.h"
 #include "app/cli.h"
-#include "app/scenes.h"
+#include "app/service_wiring.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
 #include "archive/archive_export.h"
-#include "archive/deferred_archive.h"
 #include "core/itc_mod.h"
 #include "evidence/session_package.h"
 #include "platform/ads/house_ad_sdk.h"
@@ -24,23 +22,15 @@
 #include "platform/icu/culture_module.h"
 #include "platform/icu/culture_names.h"
 #include "platform/inih/ini_settings_file.h"
-#include "platform/local/audio_mixer_core.h"
 #include "platform/local/log_file.h"
-#include "platform/local/prefetching_store.h"
 #include "platform/local/quit_signals.h"
-#include "platform/local/voice_web_client.h"
-#include "platform/local/watched_web_client.h"
-#include "platform/local/wav_or_mpeg_decoder.h"
-#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/posix/posix_files.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_battery.h"
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/sdl/sdl_shell.h"
 #include "platform/services/log.h"
-#include "platform/services/random.h"
 #include "platform/sndfile/lazy_recordings.h"
 #include "platform/sqlite/data_dir.h"
 #include "platform/sqlite/data_folder_lock.h"
@@ -180,39 +170,15 @@ int RunApp(keldrim::AppSettings settings) {
   std::optional<SqliteWriter> writer;
   if (!storeOptions.readOnly) storeOptions.writer = &writer.emplace(storeFile);
   // Opened and the history read on a thread of its own while the first frames show; the
-  // archive in the same file opens after it, at its first use (its tables made ready on
-  // that thread too, unless this copy only reads).
-  PrefetchingStore store(
-      [storeFile, storeOptions] {
-        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(storeFile, storeOptions);
-        if (!storeOptions.readOnly) PrepareSqliteArchive(storeFile);
-        return opened;
-      },
-      std::string(kHistoryStoreKey));
-  DeferredArchive archive(
-      [&store] { store.Ready(); },
-      [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
-  SystemWallClock clock;
-  std::optional<SeededRandom> random;
-  if (settings.seed)
-    random.emplace(*settings.seed);
-  else
-    random.emplace();
+  // archive in the same file opens after it, at its first use.
+  StoreFile stored(storeFile, storeOptions);
   WebClientSettings webSettings;
   webSettings.caFile = settings.caFile;
   LazyWebClient online(webSettings);
   LazyEspeakSynthesizer deviceVoice;  // espeak-ng loaded when the device voice is chosen
-  VoiceWebClient voiceWeb(online, &deviceVoice);
-  voiceWeb.SetVoice(settings.voice);
-  user.applyVoice = [&voiceWeb](VoiceKind voice) { voiceWeb.SetVoice(voice); };
+  SharedServices shared(settings, user, online, deviceVoice);
   user.applyNight = [&backend](bool night) { backend->SetNight(night); };
-  WatchedWebClient watchedWeb(voiceWeb);  // the panel marks a failing speech link
-  Mpg123Decoder mpeg;
-  WavOrMpegDecoder decoder(&mpeg);
-  AudioMixerCore mixer;
-  SdlAudioDevice device(mixer);
-  // Silent (dummy driver) rather than failing when there is no sound card; opened once
-  // the window shows, so that starting audio does not delay the first frame.
+  SdlAudioDevice& device = shared.device;
   backend->AfterFirstPresent([&device, &culture, &cultureName] {
     culture = std::async(std::launch::async,
                          [&cultureName] { return LoadCultureFromModule(cultureName); });
@@ -234,21 +200,13 @@ int RunApp(keldrim::AppSettings settings) {
   SdlBattery battery;
   SdlShell shell;
 
-  Services services;
-  services.clock = &clock;
-  services.random = &*random;
-  services.store = &store;
-  services.web = &watchedWeb;
-  services.webWatch = &watchedWeb;
-  services.audio = &mixer;
-  services.decoder = &decoder;
-  services.ads = &ads;
-  services.shell = &shell;
-  services.battery = &battery;
-  services.microphone = &microphone;
-  services.preferences = &user;
-  services.archive = &archive;
-  services.recordings = &recordings;
+  Services services = shared.Wire({.store = stored.store,
+                                   .archive = stored.archive,
+                                   .ads = ads,
+                                   .shell = shell,
+                                   .battery = battery,
+                                   .microphone = microphone,
+                                   .recordings = recordings});
   PackageTools packaging = ZipPackageTools();
   packaging.recordings = dataDir / "recordings";
   services.packaging = &packaging;
@@ -258,15 +216,8 @@ int RunApp(keldrim::AppSettings settings) {
   int status = 0;
   {
     Runtime runtime(services);
-    runtime.SetTimeScale(settings.timeScale);
-    try {
-      RegisterScenes(runtime, settings);
-      runtime.LoadScene("Loading");
-      status = backend->Run(runtime, settings.quitAfter);
-    } catch (const std::exception& e) {
-      std::cerr << "keldrim-itc: " << e.what() << "\n";
-      status = 1;
-    }
+    status = RunScenes(*backend, runtime, settings, settings.quitAfter,
+                       [](const std::string& why) { std::cerr << "keldrim-itc: " << why << "\n"; });
     if (!settings.screenshot.empty()) {
       backend->DrawIfNeeded(runtime, true);
       if (!backend->SavePng(settings.screenshot, &error)) {

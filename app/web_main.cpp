@@ -3,7 +3,6 @@
 // Single-threaded: the store opens and the culture is read inline, before the first frame.
 #include <emscripten.h>
 
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,27 +12,17 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/scenes.h"
+#include "app/service_wiring.h"
 #include "app/settings.h"
 #include "app/user_settings.h"
-#include "archive/deferred_archive.h"
 #include "core/itc_mod.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/elements/text_input.h"
-#include "platform/local/audio_mixer_core.h"
-#include "platform/local/prefetching_store.h"
-#include "platform/local/voice_web_client.h"
-#include "platform/local/watched_web_client.h"
-#include "platform/local/wav_or_mpeg_decoder.h"
-#include "platform/mpg123/mpg123_decoder.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_microphone.h"
 #include "platform/services/log.h"
-#include "platform/services/random.h"
 #include "platform/sqlite/data_dir.h"
-#include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/web/web_decoder.h"
 #include "platform/web/web_fetch.h"
@@ -117,14 +106,8 @@ int RunApp(keldrim::AppSettings settings) {
     storeOptions.readOnly = true;
     storeOptions.readOnlyNotice = web::StorageNotice();
   }
-  PrefetchingStore store(
-      [storeFile, storeOptions] {
-        std::unique_ptr<KeyValueStore> opened = OpenSqliteStore(storeFile, storeOptions);
-        if (!storeOptions.readOnly) PrepareSqliteArchive(storeFile);
-        return opened;
-      },
-      std::string(kHistoryStoreKey));
-  web::SyncedStore syncedStore(store);
+  StoreFile stored(storeFile, storeOptions);
+  web::SyncedStore syncedStore(stored.store);
   web::StoreSettingsFile settingsFile(syncedStore);
   UserSettings user(settingsFile, ApplySavedSettings(settingsFile, settings), settings);
   const Culture culture = web::BrowserCulture(settings.culture);
@@ -144,24 +127,13 @@ int RunApp(keldrim::AppSettings settings) {
   backend->SetAdDisplay(&ads);
   PageFit fit;
 
-  DeferredArchive archive(
-      [&store] { store.Ready(); },
-      [storeFile, storeOptions] { return OpenSqliteArchive(storeFile, storeOptions); });
-  web::SyncedArchive syncedArchive(archive);
-  SystemWallClock clock;
-  SeededRandom random(*settings.seed);
+  web::SyncedArchive syncedArchive(stored.archive);
   web::FetchWebClient online;  // the browser's fetch: the host must allow cross-origin
   web::BrowserSpeech deviceVoice(culture.name);
-  VoiceWebClient voiceWeb(online, &deviceVoice);
-  voiceWeb.SetVoice(settings.voice);
-  user.applyVoice = [&voiceWeb](VoiceKind voice) { voiceWeb.SetVoice(voice); };
+  SharedServices shared(settings, user, online, deviceVoice);
   user.applyNight = [&backend](bool night) { backend->SetNight(night); };
-  WatchedWebClient watchedWeb(voiceWeb);
-  Mpg123Decoder mpeg;
-  WavOrMpegDecoder wavOrMpeg(&mpeg);
-  web::LoggedDecoder decoder(wavOrMpeg);
-  AudioMixerCore mixer;
-  SdlAudioDevice device(mixer);
+  web::LoggedDecoder decoder(shared.decoder);
+  SdlAudioDevice& device = shared.device;
   // One device for the whole run: a phone keeps a reopened one muted until a touch.
   backend->AfterFirstPresent([&device] {
     device.Open();
@@ -174,35 +146,21 @@ int RunApp(keldrim::AppSettings settings) {
   web::BrowserBattery battery;
   web::BrowserShell shell;
 
-  Services services;
-  services.clock = &clock;
+  Services services = shared.Wire({.store = syncedStore,
+                                   .archive = syncedArchive,
+                                   .ads = ads,
+                                   .shell = shell,
+                                   .battery = battery,
+                                   .microphone = microphone,
+                                   .recordings = recordings,
+                                   .decoder = &decoder});
   services.culture = culture;
-  services.random = &random;
-  services.store = &syncedStore;
-  services.web = &watchedWeb;
-  services.webWatch = &watchedWeb;
-  services.audio = &mixer;
-  services.decoder = &decoder;
-  services.ads = &ads;
-  services.shell = &shell;
-  services.battery = &battery;
-  services.microphone = &microphone;
-  services.preferences = &user;
-  services.archive = &syncedArchive;
-  services.recordings = &recordings;
 
   int status = 0;
   {
     Runtime runtime(services);
-    runtime.SetTimeScale(settings.timeScale);
-    try {
-      RegisterScenes(runtime, settings);
-      runtime.LoadScene("Loading");
-      status = backend->Run(runtime, 0);
-    } catch (const std::exception& e) {
-      Log::Warning(std::string("the app stopped: ") + e.what());
-      status = 1;
-    }
+    status = RunScenes(*backend, runtime, settings, 0,
+                       [](const std::string& why) { Log::Warning("the app stopped: " + why); });
   }
   device.Close();
   web::SyncStorage();

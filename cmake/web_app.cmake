@@ -1,7 +1,8 @@
 # The web build's app (included by app/CMakeLists.txt under emscripten): app/web_main.cpp
 # linked into keldrim-itc.js + .wasm + .data, and the page around it assembled in
 # KELDRIM_WEB_SITE (tools/web/make_site.sh).
-add_executable(keldrim-itc ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+add_executable(keldrim-itc ${PROJECT_SOURCE_DIR}/app/web_main.cpp
+  ${PROJECT_SOURCE_DIR}/app/service_wiring.cpp)
 target_link_libraries(keldrim-itc PRIVATE keldrim_app keldrim_sdl keldrim_sqlite keldrim_culture
   keldrim_mpg123 keldrim_recordings keldrim_house_ads keldrim_browser keldrim_warnings)
 set_target_properties(keldrim-itc PROPERTIES SUFFIX ".js"

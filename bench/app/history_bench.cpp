@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/scenes.h"
+#include "bench/common/measure.h"
 #include "core/itc_mod.h"
 #include "navigation/menu_controller1.h"
 #include "platform/local/prefetching_store.h"
@@ -31,9 +32,8 @@ namespace {
 constexpr double kDt = 1.0 / 60;
 constexpr std::size_t kHistoryBytes = 50u * 1000 * 1000;
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::Ms;
 
 // A history as the receiver writes it: sessions that open with the power-on record,
 // then word records "date time: word", and close with the power-off record.

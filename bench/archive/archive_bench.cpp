@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <string>
 
 #include "archive/archive_export.h"
+#include "bench/archive/archive_rows.h"
+#include "bench/common/measure.h"
 #include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
@@ -23,7 +24,7 @@ namespace keldrim::test {
 namespace {
 
 constexpr int kRows = 100000;
-using Clock = std::chrono::steady_clock;
+using bench::TimedMs;
 
 ArchiveRecord Sample(int i) {
   ArchiveRecord r;
@@ -42,16 +43,8 @@ ArchiveRecord Sample(int i) {
 
 // A store file whose archive holds `rows` records, written in one transaction.
 void Fill(const std::filesystem::path& file, int rows) {
-  OpenSqliteStore(file);
-  OpenSqliteArchive(file);
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO archive(period, kind, word, session, location, date, time,"
-                     " utc_ms, seed, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '42', ?9)",
-                     -1, &s, nullptr);
+  bench::ArchiveRows filed(file, "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '42', ?9)");
+  sqlite3_stmt* s = filed.Row();
   for (int i = 0; i < rows; ++i) {
     ArchiveRecord r = Sample(i);
     sqlite3_bind_int64(s, 1, r.period);
@@ -64,12 +57,8 @@ void Fill(const std::filesystem::path& file, int rows) {
     sqlite3_bind_text(s, 7, r.time.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 8, r.utcMillis);
     sqlite3_bind_text(s, 9, r.text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(s);
-    sqlite3_reset(s);
+    filed.Insert();
   }
-  sqlite3_finalize(s);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
 }
 
 // One record appended (one transaction, synced) to an archive of 1e5 rows.
@@ -121,9 +110,7 @@ void BM_FramesWithArchive(benchmark::State& state) {
     rig.Itc().sensitivityFill->SetFill(0.01f);
     rig.PowerOn();
     for (int f = 0; f < 60 * 300; ++f) {
-      auto start = Clock::now();
-      rig.Step();
-      double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const double ms = TimedMs([&] { rig.Step(); });
       worst = std::max(worst, ms);
       if (std::getenv("ARCHIVE_BENCH_TRACE") && ms > 3)
         std::fprintf(stderr, "frame %d: %.1f ms, %zu records\n", f, ms, rig.expected.size());
@@ -132,15 +119,9 @@ void BM_FramesWithArchive(benchmark::State& state) {
     }
     rig.Press("historyBtn");
     rig.Press("historyClear");
-    auto start = Clock::now();
-    rig.Press("clearYes");
-    clear = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    clear = TimedMs([&] { rig.Press("clearYes"); });
     // The cleared rows leave the file a slice a frame.
-    for (int f = 0; f < 600; ++f) {
-      auto t = Clock::now();
-      rig.Step();
-      tidy = std::max(tidy, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
+    for (int f = 0; f < 600; ++f) tidy = std::max(tidy, TimedMs([&] { rig.Step(); }));
   }
   state.SetLabel(onFile ? "1e5 rows in the file" : "archive in memory");
   state.counters["worst_ms"] = worst;

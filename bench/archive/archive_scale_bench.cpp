@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +26,8 @@
 
 #include "archive/archive_browser.h"
 #include "archive/archive_export.h"
+#include "bench/archive/archive_rows.h"
+#include "bench/common/measure.h"
 #include "core/itc_mod.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_backend.h"
@@ -39,35 +40,16 @@
 namespace keldrim::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Resident set now and at its peak since the last ResetPeak(), in MB.
-double StatusMb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key)) return std::atof(line.c_str() + std::string(key).size()) / 1024;
-  return 0;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::Clock;
+using bench::Ms;
 
 // Records as the receiver files them: on-periods of 20 to 400 words between a power-on and
 // a power-off record, sessions and locations with commas and quotes, one in 50 periods
 // with a damaged byte, filed through the archive's table (its triggers keep the summary).
 double Generate(const std::filesystem::path& file, long records) {
   const auto start = Clock::now();
-  OpenSqliteStore(file);
-  OpenSqliteArchive(file);
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO archive(period, kind, word, session, location, date, time,"
-                     " utc_ms, seed, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                     -1, &s, nullptr);
+  bench::ArchiveRows rows(file, "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  sqlite3_stmt* s = rows.Row();
   const std::vector<std::string>& words = Vocabulary();
   unsigned seed = 12345;
   auto next = [&seed](unsigned n) {
@@ -95,8 +77,7 @@ double Generate(const std::filesystem::path& file, long records) {
       sqlite3_bind_int64(s, 8, utc);
       sqlite3_bind_text(s, 9, "18446744073709551557", -1, SQLITE_STATIC);
       sqlite3_bind_text(s, 10, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(s);
-      sqlite3_reset(s);
+      rows.Insert();
       utc += 7000;
       ++filed;
     };
@@ -118,9 +99,7 @@ double Generate(const std::filesystem::path& file, long records) {
             std::to_string(words_ * 7 / 60) + " Minutes " + std::to_string(words_ * 7 % 60) +
                 " Seconds\n***SYSTEM OFF***");
   }
-  sqlite3_finalize(s);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  rows.Commit();
   return Ms(Clock::now() - start);
 }
 
@@ -179,8 +158,8 @@ struct ExportRun {
 ExportRun RunExport(ArchiveRig& rig, SdlBackend* backend, const char* key) {
   ArchiveBrowser& browser = *rig.S().FindComponent<ArchiveBrowser>();
   ExportRun run;
-  const double before = StatusMb("VmRSS:");
-  ResetPeak();
+  const double before = bench::ResidentMib();
+  bench::ResetPeakMemory();
   const auto start = Clock::now();
   rig.Press(key);
   while (browser.Exporting()) {
@@ -189,10 +168,10 @@ ExportRun RunExport(ArchiveRig& rig, SdlBackend* backend, const char* key) {
     if (backend) backend->DrawIfNeeded(*rig.runtime);
     run.worstFrameMs = std::max(run.worstFrameMs, Ms(Clock::now() - t));
     ++run.frames;
-    std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
+    std::this_thread::sleep_until(t + bench::FramePacer::kFrame);
   }
   run.seconds = Ms(Clock::now() - start) / 1000;
-  run.peakOverMb = StatusMb("VmHWM:") - before;
+  run.peakOverMb = bench::PeakResidentMib() - before;
   std::error_code ignored;
   run.bytes = std::filesystem::file_size(browser.LastExport(), ignored);
   std::filesystem::remove(browser.LastExport(), ignored);
@@ -241,22 +220,19 @@ int Main(long records) {
     return Ms(Clock::now() - start);
   };
   // Baseline: a frame that redraws the whole panel with nothing changed.
-  std::vector<double> idle;
-  for (int i = 0; i < 60; ++i) {
-    const auto start = Clock::now();
-    rig.Step();
-    if (backend) backend->DrawIfNeeded(*rig.runtime, true);
-    idle.push_back(Ms(Clock::now() - start));
-  }
-  std::sort(idle.begin(), idle.end());
-  const double idleFrame = idle[idle.size() / 2];
+  bench::FrameTimes idle;
+  for (int i = 0; i < 60; ++i)
+    idle.Add(bench::TimedMs([&] {
+      rig.Step();
+      if (backend) backend->DrawIfNeeded(*rig.runtime, true);
+    }));
+  const double idleFrame = idle.Median();
   const std::int64_t periods = rig.Archive().PeriodCount();
 
   timed("moreBtn");
   const double open = timed("moreArchive");
-  std::vector<double> flips;
-  for (int i = 0; i < 40; ++i) flips.push_back(timed(i < 30 ? "archiveNext" : "archivePrev"));
-  std::sort(flips.begin(), flips.end());
+  bench::FrameTimes flips;
+  for (int i = 0; i < 40; ++i) flips.Add(timed(i < 30 ? "archiveNext" : "archivePrev"));
   auto t = Clock::now();
   rig.Archive().PeriodPage(periods - 1, ArchiveBrowser::kRows);
   const double lastPage = Ms(Clock::now() - t);
@@ -269,14 +245,14 @@ int Main(long records) {
   std::printf("  open          %7.2f ms  = %5.2fx a full redraw, %5.3fx the old query: %s\n", open,
               open / idleFrame, open / oldListing, Verdict(open <= 30));
   std::printf("  next page     %7.2f ms median, %.2f ms worst of %zu  = %5.2fx a full redraw: %s\n",
-              flips[flips.size() / 2], flips.back(), flips.size(),
-              flips[flips.size() / 2] / idleFrame, Verdict(flips.back() <= 30));
+              flips.Median(), flips.Worst(), flips.Count(), flips.Median() / idleFrame,
+              Verdict(flips.Worst() <= 30));
   std::printf("  last page read alone (largest offset) %.3f ms = %.1fx a single-row read: %s\n",
               lastPage, lastPage / singleRow, Verdict(lastPage <= 30));
 
   // A bare read of every row: the floor under any export.
-  const double rssBefore = StatusMb("VmRSS:");
-  ResetPeak();
+  const double rssBefore = bench::ResidentMib();
+  bench::ResetPeakMemory();
   t = Clock::now();
   {
     std::unique_ptr<ArchiveReader> reader = rig.Archive().Reader(std::nullopt);
@@ -286,7 +262,7 @@ int Main(long records) {
     }
   }
   const double bareRead = Ms(Clock::now() - t) / 1000;
-  const double bareReadPeak = StatusMb("VmHWM:") - rssBefore;
+  const double bareReadPeak = bench::PeakResidentMib() - rssBefore;
 
   std::printf("\nexport of all %ld records from the panel, on its thread, the panel at 60 Hz\n",
               records);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/measure.h"
 #include "evidence/session_package.h"
 #include "platform/nettle/sha256.h"
 #include "platform/sqlite/sqlite_archive.h"
@@ -29,29 +30,18 @@ namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double StatusMb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key)) return std::atof(line.c_str() + std::string(key).size()) / 1024;
-  return 0;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::Clock;
 
 struct Run {
   double seconds = 0, peakOverMb = 0;
 };
 
 Run Measure(const std::function<void()>& step) {
-  ResetPeak();
-  const double before = StatusMb("VmRSS:");
+  bench::ResetPeakMemory();
+  const double before = bench::ResidentMib();
   const auto start = Clock::now();
   step();
-  return {Seconds(Clock::now() - start), StatusMb("VmHWM:") - before};
+  return {bench::Seconds(Clock::now() - start), bench::PeakResidentMib() - before};
 }
 
 void DropCache(const fs::path& file) {

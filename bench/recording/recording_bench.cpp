@@ -6,14 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
+#include <vector>
 
-#include "app/scenes.h"
-#include "app/settings.h"
+#include "bench/common/measure.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/services/capture_ring.h"
@@ -21,6 +18,7 @@
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
 #include "recording/recorder.h"
+#include "tests/app/offline_main_scene.h"
 #include "tests/recording/ring_microphone.h"
 
 namespace keldrim::test {
@@ -30,7 +28,7 @@ void FrameWhileRecording(benchmark::State& state) {
   const bool rec = state.range(0) != 0;
   const auto folder = std::filesystem::temp_directory_path() /
                       ("keldrim-recording-bench-" + std::to_string(getpid()));
-  std::vector<double> times;
+  bench::FrameTimes times;
   for (auto _ : state) {
     test::RingMicrophone microphone;
     SndfileRecordings recordings(folder);
@@ -43,11 +41,7 @@ void FrameWhileRecording(benchmark::State& state) {
     services.recordings = &recordings;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    runtime.RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
     Scene& scene = *runtime.CurrentScene();
@@ -58,28 +52,20 @@ void FrameWhileRecording(benchmark::State& state) {
     while (!itc.isStarted) driver.Step();
     runtime.SetTimeScale(1);
     std::vector<float> block(AudioClip::kRate / 60, 0.25f);
-    auto next = std::chrono::steady_clock::now();
+    bench::FramePacer pacer;
     for (int i = 0; i < 60 * 20; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      driver.Step();
-      const double us =
-          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      times.push_back(us);
+      times.Add(bench::TimedMs([&] { driver.Step(); }) * 1000);
       microphone.Capture(block);
-      next += std::chrono::microseconds(16667);
-      std::this_thread::sleep_until(next);
+      pacer.Wait();
     }
     itc.ClickedStart();
     driver.Step();
   }
   std::filesystem::remove_all(folder);
-  std::sort(times.begin(), times.end());
-  if (times.empty()) return;
-  double total = 0;
-  for (double t : times) total += t;
-  state.counters["worst_frame_us"] = times.back();
-  state.counters["p99_frame_us"] = times[times.size() * 99 / 100];
-  state.counters["mean_frame_us"] = total / static_cast<double>(times.size());
+  if (times.Count() == 0) return;
+  state.counters["worst_frame_us"] = times.Worst();
+  state.counters["p99_frame_us"] = times.Percentile(99);
+  state.counters["mean_frame_us"] = times.Mean();
 }
 BENCHMARK(FrameWhileRecording)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -13,18 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/recording_view.h"
-#include "app/scenes.h"
-#include "app/settings.h"
+#include "bench/common/measure.h"
 #include "platform/elements/label.h"
 #include "platform/elements/spectrogram.h"
 #include "platform/elements/waveform.h"
@@ -34,25 +30,15 @@
 #include "platform/services/culture.h"
 #include "platform/services/random.h"
 #include "platform/sndfile/sndfile_recordings.h"
+#include "tests/app/offline_main_scene.h"
 
 namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kSeconds = 3600;
-
-// "VmRSS" or "VmHWM" of this process, in KiB.
-long StatusKib(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-  return -1;
-}
-
-// The peak resident set starts again from the current one.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void WriteHourLongRecording(SndfileRecordings& files) {
   std::unique_ptr<AudioFileWriter> w = files.Create("recording-2026-12-24-020000", 44100);
@@ -96,25 +82,20 @@ void OpenHourLongRecording(benchmark::State& state) {
     services.audio = &mixer;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    runtime.RegisterScene("Main", [](Runtime& rt) {
-      AppSettings settings;
-      settings.ttsHost = "127.0.0.1:9";
-      return BuildMainScene(rt, settings, false);
-    });
+    RegisterOfflineMainScene(runtime);
     runtime.LoadScene("Main");
     driver.Step();
     Scene& scene = *runtime.CurrentScene();
-    auto next = Clock::now();
+    bench::FramePacer pacer;
     // One frame at 60 Hz, its step timed; the audio device's share of sound rendered.
     std::vector<float> block(735 * AudioClip::kChannels);
     auto frame = [&] {
-      const auto t0 = Clock::now();
-      driver.Step();
-      backend->DrawIfNeeded(runtime);
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      const double ms = bench::TimedMs([&] {
+        driver.Step();
+        backend->DrawIfNeeded(runtime);
+      });
       mixer.Render(block.data(), 735);
-      next += std::chrono::microseconds(16667);
-      std::this_thread::sleep_until(next);
+      pacer.Wait();
       return ms;
     };
     auto tap = [&](Vec2 at) {
@@ -132,24 +113,21 @@ void OpenHourLongRecording(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) frame();
     tap(centre("moreBtn"));
     for (int i = 0; i < 30; ++i) frame();
-    std::vector<double> idle;
-    for (int i = 0; i < 120; ++i) idle.push_back(frame());
-    std::sort(idle.begin(), idle.end());
-    const double idleWorst = idle.back();
+    bench::FrameTimes idle;
+    for (int i = 0; i < 120; ++i) idle.Add(frame());
+    const double idleWorst = idle.Worst();
     // And the idle panel drawn whole, the most a frame of it costs.
-    std::vector<double> full;
+    bench::FrameTimes full;
     for (int i = 0; i < 30; ++i) {
-      const auto t0 = Clock::now();
-      driver.Step();
-      backend->DrawIfNeeded(runtime, true);
-      full.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      next += std::chrono::microseconds(16667);
-      std::this_thread::sleep_until(next);
+      full.Add(bench::TimedMs([&] {
+        driver.Step();
+        backend->DrawIfNeeded(runtime, true);
+      }));
+      pacer.Wait();
     }
-    std::sort(full.begin(), full.end());
-    const double fullDraw = full[full.size() / 2];
-    const long panelKib = StatusKib("VmRSS");
-    ResetPeak();
+    const double fullDraw = full.Median();
+    const double panelMib = bench::ResidentMib();
+    bench::ResetPeakMemory();
 
     tap(centre("lastRecording"));
     double openWorst = frame();
@@ -168,7 +146,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     }
     // The first picture: the wave begun and the words listed; then the whole wave and the
     // spectrogram of the whole hour.
-    const auto openedAt = Clock::now() - std::chrono::microseconds(16667) * framesToWave;
+    const auto openedAt = Clock::now() - bench::FramePacer::kFrame * framesToWave;
     auto* info = static_cast<Label*>(scene.Find("recordingInfo"));
     auto* spectrum = static_cast<Spectrogram*>(scene.Find("recordingSpectrum"));
     int framesToWhole = framesToWave;
@@ -178,7 +156,7 @@ void OpenHourLongRecording(benchmark::State& state) {
       wholeWorst = std::max(wholeWorst, frame());
       ++framesToWhole;
     }
-    const double wholeSeconds = std::chrono::duration<double>(Clock::now() - openedAt).count();
+    const double wholeSeconds = bench::Seconds(Clock::now() - openedAt);
     // A word half-way through the hour.
     Vec2 c[4];
     wave->WorldCorners(c);
@@ -201,7 +179,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     }
     double playWorst = 0;
     for (int i = 0; i < 120; ++i) playWorst = std::max(playWorst, frame());
-    const long peakKib = StatusKib("VmHWM");
+    const double peakMib = bench::PeakResidentMib();
     state.counters["whole_wave_and_spectrum_s"] = wholeSeconds;
     state.counters["whole_worst_frame_ms"] = wholeWorst;
     state.counters["whole_vs_idle"] = wholeWorst / idleWorst;
@@ -211,7 +189,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     state.counters["play_worst_frame_ms"] = playWorst;
     state.counters["play_vs_full_draw"] = playWorst / fullDraw;
     state.counters["idle_worst_frame_ms"] = idleWorst;
-    state.counters["idle_median_frame_ms"] = idle[idle.size() / 2];
+    state.counters["idle_median_frame_ms"] = idle.Median();
     state.counters["open_worst_frame_ms"] = openWorst;
     state.counters["open_vs_idle"] = openWorst / idleWorst;
     state.counters["idle_full_draw_ms"] = fullDraw;
@@ -224,8 +202,8 @@ void OpenHourLongRecording(benchmark::State& state) {
     state.counters["press_vs_idle"] = pressWorst / idleWorst;
     state.counters["press_vs_full_draw"] = pressWorst / fullDraw;
     state.counters["frames_to_sound"] = framesToSound;
-    state.counters["panel_rss_mib"] = static_cast<double>(panelKib) / 1024;
-    state.counters["peak_over_panel_mib"] = static_cast<double>(peakKib - panelKib) / 1024;
+    state.counters["panel_rss_mib"] = panelMib;
+    state.counters["peak_over_panel_mib"] = peakMib - panelMib;
     state.counters["recording_mib"] =
         static_cast<double>(fs::file_size(folder / "recording-2026-12-24-020000.wav")) / (1 << 20);
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/measure.h"
 #include "core/itc_mod.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/scene.h"
@@ -31,9 +32,8 @@
 namespace keldrim::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::Ms;
 
 // Sessions as the receiver writes them, to about `bytes`.
 std::string MakeHistory(std::size_t bytes) {

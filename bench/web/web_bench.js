@@ -7,49 +7,19 @@
 // 5 MB history in the store.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { execFileSync } = require('child_process');
-const { chromium } = require('playwright-core');
+const { serve, launchPhone, open: openPage } = require('../../tests/web/browser');
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const rounds = Number(process.argv[3] || 3);
-const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, isMobile: true,
-  hasTouch: true };
 
-function serve() {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
-  const server = http.createServer((req, res) => {
-    let file = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (file === '/blank') {
-      res.writeHead(200, { 'Content-Type': 'text/html' });
-      res.end('<!DOCTYPE html><title>blank</title>');
-      return;
-    }
-    if (file.endsWith('/')) file += 'index.html';
-    const full = path.join(site, path.normalize(file));
-    if (!full.startsWith(site) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    // Sent gzipped, as a static host would.
-    res.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream',
-      'Content-Encoding': 'gzip' });
-    res.end(zlib.gzipSync(fs.readFileSync(full), { level: 9 }));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function launch(profile) {
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return chromium.launchPersistentContext(profile, { executablePath: execFileSync('sh', ['-c', 'command -v chromium']).toString().trim(), headless: true, args,
-  ...PHONE });
+// An empty page of the same origin, to reach its IndexedDB before the app runs.
+function blank(req, res) {
+  res.writeHead(200, { 'Content-Type': 'text/html' });
+  res.end('<!DOCTYPE html><title>blank</title>');
 }
 
 async function panelUp(page) {
@@ -81,15 +51,14 @@ async function main() {
   }
   console.log(`transfer, gzip (no voice data: the browser's voice needs none): ${(total / 1e6).toFixed(2)} MB`);
 
-  const server = await serve();
+  const server = await serve(site, { routes: { '/blank': blank }, gzip: true });
   const base = `http://127.0.0.1:${server.address().port}/`;
   const firsts = [];
   const panels = [];
   for (let r = 0; r < rounds; r++) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'keldrim-web-bench-'));
-    const context = await launch(profile);
-    const page = context.pages()[0];
-    await page.goto(base + '?seed=7');
+    const context = await launchPhone(profile);
+    const page = await openPage(context, base + '?seed=7');
     const panel = await panelUp(page);
     firsts.push(await page.evaluate(() => window.keldrimFirstFrameMs));
     panels.push(Math.round(panel));
@@ -102,8 +71,8 @@ async function main() {
 
   // Receiver on, 20 s, with a 5 MB history in the store.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'keldrim-web-bench-'));
-  const context = await launch(profile);
-  const page = context.pages()[0];
+  const context = await launchPhone(profile);
+  const page = await openPage(context, base + 'blank');
   const warnings = [];
   page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
   const text = history(5 * 1024 * 1024);
@@ -114,8 +83,8 @@ c.execute("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
 c.execute("INSERT INTO kv VALUES('All_History', ?)", (open(sys.argv[2]).read(),))
 c.commit()`, db, (fs.writeFileSync(db + '.txt', text), db + '.txt')]);
   // The store file goes straight into IndexedDB, in IDBFS's layout, before the app ever
-  // runs in this profile: no open connection of the app can write over it.
-  await page.goto(base + 'blank');
+  // runs in this profile (the page is still the blank one): no open connection of the app
+  // can write over it.
   const bytes = Array.from(fs.readFileSync(db));
   await page.evaluate((b) => new Promise((resolve, reject) => {
     const open = indexedDB.open('/data', 21);
@@ -162,17 +131,12 @@ c.commit()`, db, (fs.writeFileSync(db + '.txt', text), db + '.txt')]);
       last = now;
     }, 10);
   });
-  const tap = async (fx, fy) => {
-    const b = await page.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.width, r.height]; });
-    await page.touchscreen.tap(b[0] * fx, b[1] * fy);
-    await page.waitForTimeout(400);
-  };
   const heapIdle = await page.evaluate(() => HEAP8.length);
-  await tap(0.866, 0.327);
-  await tap(0.5, 0.797);
+  await page.tap([0.866, 0.327]);
+  await page.tap([0.5, 0.797]);
   await page.waitForTimeout(20000);
   const result = await page.evaluate(() => ({ longest: window.longest, late: window.late, heap: HEAP8.length }));
-  await tap(0.5, 0.797);
+  await page.tap([0.5, 0.797]);
   await page.waitForTimeout(2000);
   console.log(`receiver on 20 s (time-scale 20, 5 MB history): longest main-thread task ${result.longest ? result.longest.toFixed(0) + ' ms' : 'none over 50 ms'}, largest 10 ms timer lateness ${result.late.toFixed(0)} ms`);
   console.log(`wasm heap with a 5 MB history: ${(heapIdle / 1048576).toFixed(0)} MB at the panel, ${(result.heap / 1048576).toFixed(0)} MB after 20 s on`);

@@ -1,6 +1,7 @@
 #include "platform/sndfile/recording_folder.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
@@ -27,10 +28,30 @@ std::vector<std::string> ListRecordings(const fs::path& folder) {
   return names;
 }
 
+fs::path NewRecordingPath(const fs::path& folder, const std::string& stem) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::path path = folder / (stem + kRecordingExtension);
+  for (int n = 2; fs::exists(path, ec); ++n)
+    path = folder / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  return path;
+}
+
 fs::path MarkersFileFor(const fs::path& recording) {
   fs::path p = recording;
   p.replace_extension(".json");
   return p;
+}
+
+std::string MarkersFileText(const std::string& audioName, int rate,
+                            const std::vector<RecordingMarker>& markers) {
+  using nlohmann::json;
+  json list = json::array();
+  for (const RecordingMarker& m : markers)
+    list.push_back({{"word", m.word}, {"time", m.seconds}, {"sample", m.frame}});
+  // Words come from the receiver's vocabulary, but a bad byte must not lose the file.
+  return json{{"audio", audioName}, {"rate", rate}, {"markers", list}}.dump(
+      2, ' ', false, json::error_handler_t::replace);
 }
 
 std::optional<Recording> ReadRecording(const fs::path& folder, const std::string& name,

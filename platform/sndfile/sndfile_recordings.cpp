@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "platform/services/log.h"
@@ -19,17 +18,6 @@ namespace keldrim {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
-
-std::string MarkersText(const std::string& audioName, int rate,
-                        const std::vector<RecordingMarker>& markers) {
-  json list = json::array();
-  for (const RecordingMarker& m : markers)
-    list.push_back({{"word", m.word}, {"time", m.seconds}, {"sample", m.frame}});
-  // Words come from the receiver's vocabulary, but a bad byte must not lose the file.
-  return json{{"audio", audioName}, {"rate", rate}, {"markers", list}}.dump(
-      2, ' ', false, json::error_handler_t::replace);
-}
 
 // Replaces `file` with `text` so that a reader sees the old or the new whole, never a part.
 bool WriteWhole(const fs::path& file, const std::string& text) {
@@ -127,7 +115,7 @@ class SndfileWriter final : public AudioFileWriter {
  private:
   void SaveMarkers() {
     if (!WriteWhole(MarkersFileFor(path_),
-                    MarkersText(path_.filename().string(), rate_, markers_)) &&
+                    MarkersFileText(path_.filename().string(), rate_, markers_)) &&
         !markersWarned_) {
       markersWarned_ = true;
       Log::Warning("recording: cannot write the markers of \"" + path_.string() + "\"");
@@ -145,11 +133,7 @@ class SndfileWriter final : public AudioFileWriter {
 }  // namespace
 
 std::unique_ptr<AudioFileWriter> SndfileRecordings::Create(const std::string& stem, int rate) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  fs::path path = folder_ / (stem + kRecordingExtension);
-  for (int n = 2; fs::exists(path, ec); ++n)
-    path = folder_ / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  const fs::path path = NewRecordingPath(folder_, stem);
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,7 +16,6 @@ namespace keldrim::web {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 constexpr std::uint32_t kHeaderBytes = 44;
 
@@ -41,15 +39,6 @@ std::string Header(int rate, std::uint32_t dataBytes) {
   h += "data";
   PutU32(h, dataBytes);
   return h;
-}
-
-std::string MarkersText(const std::string& audioName, int rate,
-                        const std::vector<RecordingMarker>& markers) {
-  json list = json::array();
-  for (const RecordingMarker& m : markers)
-    list.push_back({{"word", m.word}, {"time", m.seconds}, {"sample", m.frame}});
-  return json{{"audio", audioName}, {"rate", rate}, {"markers", list}}.dump(
-      2, ' ', false, json::error_handler_t::replace);
 }
 
 // Replaces `file` with `text` through a temporary file and a rename: a reader sees the old
@@ -156,7 +145,7 @@ class WavWriter final : public AudioFileWriter {
 
   void SaveMarkers() {
     if (!WriteWhole(MarkersFileFor(path_),
-                    MarkersText(path_.filename().string(), rate_, markers_)) &&
+                    MarkersFileText(path_.filename().string(), rate_, markers_)) &&
         !markersWarned_) {
       markersWarned_ = true;
       Log::Warning("recording: cannot write the markers of \"" + path_.string() + "\"");
@@ -177,11 +166,7 @@ class WavWriter final : public AudioFileWriter {
 }  // namespace
 
 std::unique_ptr<AudioFileWriter> WebRecordings::Create(const std::string& stem, int rate) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  fs::path path = folder_ / (stem + kRecordingExtension);
-  for (int n = 2; fs::exists(path, ec); ++n)
-    path = folder_ / (stem + "-" + std::to_string(n) + kRecordingExtension);
+  const fs::path path = NewRecordingPath(folder_, stem);
   std::FILE* file = rate > 0 ? std::fopen(path.c_str(), "w+b") : nullptr;
   const std::string header = Header(rate, 0);
   if (!file || std::fwrite(header.data(), 1, header.size(), file) != header.size()) {

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "platform/elements/wave_peaks.h"
-#include "platform/services/log.h"
 #include "platform/sndfile/recording_reader.h"
+#include "tests/fuzz/quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool quiet = [] {
-    keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-    return true;
-  }();
-  (void)quiet;
+  keldrim::fuzz::QuietLog();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto markers = keldrim::ParseMarkers(text, keldrim::kRecordingRate)) {
     for (const keldrim::RecordingMarker& m : *markers)

@@ -10,14 +10,10 @@
 #include "platform/local/audio_mixer_core.h"
 #include "platform/local/wav_or_mpeg_decoder.h"
 #include "platform/mpg123/mpg123_decoder.h"
-#include "platform/services/log.h"
+#include "tests/fuzz/quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool quiet = [] {
-    keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-    return true;
-  }();
-  (void)quiet;
+  keldrim::fuzz::QuietLog();
   // The first bytes set the mix; the rest is the body.
   float settings[3] = {0.5f, 0.25f, 1.0f};
   std::size_t used = 0;

@@ -7,15 +7,11 @@
 #include "app/settings.h"
 #include "app/user_settings.h"
 #include "platform/inih/ini_settings_file.h"
-#include "platform/services/log.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool quiet = [] {
-    keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-    return true;
-  }();
-  (void)quiet;
+  keldrim::fuzz::QuietLog();
   using namespace keldrim;
   const auto file = fuzz::FreshFile("settings.ini", data, size);
   IniSettingsFile settingsFile(file);

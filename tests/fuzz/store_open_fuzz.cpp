@@ -8,18 +8,14 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/services/log.h"
 #include "platform/sqlite/sqlite_archive.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/sqlite/sqlite_writer.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool quiet = [] {
-    keldrim::Log::SetSink([](keldrim::LogLevel, std::string_view) {});
-    return true;
-  }();
-  (void)quiet;
+  keldrim::fuzz::QuietLog();
   using namespace keldrim;
   if (size == 0) return 0;
   const std::uint8_t mode = data[0];

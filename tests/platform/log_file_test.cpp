@@ -3,21 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/common/file_bytes.h"
 #include "tests/common/temp_dir.h"
 
 namespace keldrim::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
   TempDir dir;
@@ -28,8 +22,8 @@ TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
     for (int i = 0; i < 30; ++i) log.Write(LogLevel::Plain, "line " + std::to_string(i));
     log.Write(LogLevel::Warning, "last");
   }
-  const std::string current = ReadAll(file);
-  const std::string older = ReadAll(file.string() + ".1");
+  const std::string current = ReadFile(file);
+  const std::string older = ReadFile(file.string() + ".1");
   EXPECT_LE(current.size(), 100u + 10);
   EXPECT_GE(older.size(), 100u);
   EXPECT_LE(older.size(), 100u + 10);
@@ -42,8 +36,8 @@ TEST(LogFileTest, RotatesPastItsBoundKeepingOneOlderFile) {
   // A later run appends to the file and counts what it holds towards the bound.
   LogFile again(file, 100);
   again.Write(LogLevel::Plain, "next run");
-  EXPECT_NE(ReadAll(file).find("next run\n"), std::string::npos);
-  EXPECT_LE(ReadAll(file).size(), 100u + 10);
+  EXPECT_NE(ReadFile(file).find("next run\n"), std::string::npos);
+  EXPECT_LE(ReadFile(file).size(), 100u + 10);
 }
 
 TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
@@ -60,7 +54,7 @@ TEST(LogFileTest, DebugLinesReachTheTerminalOnlyWhenVerbose) {
       Log::SetSink(std::move(previous));
     }
     const std::string terminal = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ReadAll(file), "Turning on\nwarning: store cannot be written\n");
+    EXPECT_EQ(ReadFile(file), "Turning on\nwarning: store cannot be written\n");
     EXPECT_EQ(terminal, verbose ? "Turning on\nwarning: store cannot be written\n"
                                 : "warning: store cannot be written\n");
   }
@@ -98,7 +92,7 @@ TEST(LogFileTest, ControlCharactersCannotForgeALine) {
     Log::SetSink(std::move(previous));
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
-  EXPECT_EQ(ReadAll(file), expected);
+  EXPECT_EQ(ReadFile(file), expected);
 }
 
 }  // namespace

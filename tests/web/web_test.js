@@ -5,36 +5,20 @@
 // group of checks is one browser launch; the closing line reads "web: N passed, M failed".
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { chromium } = require('playwright-core');
+const { STEP_MS, serve, launchPhone, open } = require('./browser');
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const out = path.resolve(process.argv[3] || 'build/web-test');
 fs.mkdirSync(out, { recursive: true });
 
-// The phone: a 393x851 CSS-pixel portrait screen at a pixel ratio of 2.75, touch.
-const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, isMobile: true,
-  hasTouch: true };
 // Where the panel's keys are, as fractions of the canvas (portrait layout).
 const KEY = {
   sessionClose: [0.866, 0.327], power: [0.5, 0.797], mic: [0.595, 0.126], more: [0.782, 0.843],
   archive: [0.721, 0.599], exportCsv: [0.215, 0.635], sessionField: [0.5, 0.384],
   sessionSet: [0.769, 0.439], rec: [0.588, 0.728], lastRecording: [0.721, 0.643],
 };
-const STEP_MS = 60000;
-
-function chromiumPath() {
-  if (process.env.KELDRIM_CHROMIUM) return process.env.KELDRIM_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on PATH (set KELDRIM_CHROMIUM)');
-}
 
 // MP3 speech of `text` made here as the test speech server makes it (espeak-ng, then lame).
 function speechMp3(text) {
@@ -48,33 +32,11 @@ function speechMp3(text) {
   }
 }
 
-// A static server for the site, with the types the page needs; /translate_tts answers
-// with MP3 speech of its q, as the online voice's endpoint does.
-function serve() {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
-    '.png': 'image/png', '.svg': 'image/svg+xml' };
-  const server = http.createServer((req, res) => {
-    const address = new URL(req.url, 'http://x');
-    if (address.pathname === '/translate_tts') {
-      const mp3 = speechMp3(address.searchParams.get('q') || 'nothing');
-      res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': mp3.length });
-      res.end(mp3);
-      return;
-    }
-    let file = decodeURIComponent(address.pathname);
-    if (file.endsWith('/')) file += 'index.html';
-    const full = path.join(site, path.normalize(file));
-    if (!full.startsWith(site) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache' });
-    fs.createReadStream(full).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+// /translate_tts answers with MP3 speech of its q, as the online voice's endpoint does.
+function translateTts(req, res, address) {
+  const mp3 = speechMp3(address.searchParams.get('q') || 'nothing');
+  res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': mp3.length });
+  res.end(mp3);
 }
 
 let passed = 0;
@@ -91,76 +53,17 @@ async function group(name, profile, options, body) {
   const only = process.env.KELDRIM_WEB_GROUPS;
   if (only && !new RegExp(only).test(name)) return;
   console.log(`== ${name}`);
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required', ...(options.args || [])];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   let context;
   try {
-    context = await chromium.launchPersistentContext(path.join(out, profile), {
-      executablePath: chromiumPath(), headless: true, args, acceptDownloads: true,
-      permissions: options.permissions || [], ...PHONE });
+    context = await launchPhone(path.join(out, profile), {
+      args: ['--disable-quic', ...(options.args || [])], acceptDownloads: true,
+      permissions: options.permissions || [] });
     await body(context);
   } catch (e) {
     check(`${name}: ran to the end`, false, e.stack || String(e));
   } finally {
     if (context) await context.close().catch(() => {});
   }
-}
-
-// The page with its console kept: lines(), errors() and waitLine(re).
-async function open(context, url) {
-  const page = context.pages()[0] || await context.newPage();
-  const lines = [];
-  const errors = [];
-  page.on('console', (m) => lines.push(m.text()));
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.lines = lines;
-  page.errors = errors;
-  page.waitLine = async (re, timeout = STEP_MS) => {
-    const start = Date.now();
-    for (;;) {
-      const hit = lines.find((l) => re.test(l));
-      if (hit) return hit;
-      if (Date.now() - start > timeout) throw new Error(`no console line ${re} in ${timeout} ms`);
-      await page.waitForTimeout(50);
-    }
-  };
-  // The panel is up once the main scene shows (the page hears of it) and has drawn.
-  page.panel = async () => {
-    await page.waitForFunction(() => window.keldrimScene && window.keldrimScene !== 'Loading',
-      null, { timeout: STEP_MS });
-    await page.waitForTimeout(500);
-  };
-  // The mean brightness of a part of the canvas, given as fractions [x0, y0, x1, y1].
-  page.brightness = (box) => page.evaluate(([x0, y0, x1, y1]) => {
-    const c = document.getElementById('canvas');
-    const x = Math.floor(c.width * x0), y = Math.floor(c.height * y0);
-    const d = c.getContext('2d').getImageData(x, y, Math.floor(c.width * x1) - x,
-      Math.floor(c.height * y1) - y).data;
-    let sum = 0;
-    for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
-    return sum / (d.length / 4) / 3;
-  }, box);
-  page.drawn = () => page.waitForFunction(() => window.keldrimFirstFrameMs !== undefined, null,
-    { timeout: STEP_MS });
-  page.tap = async ([fx, fy]) => {
-    const r = await page.evaluate(() => {
-      const b = document.getElementById('canvas').getBoundingClientRect();
-      return [b.x, b.y, b.width, b.height];
-    });
-    await page.touchscreen.tap(r[0] + r[2] * fx, r[1] + r[3] * fy);
-    await page.waitForTimeout(400);
-  };
-  // The canvas pixel at a fraction of its size, as [r, g, b].
-  page.pixel = ([fx, fy]) => page.evaluate(([x, y]) => {
-    const c = document.getElementById('canvas');
-    const d = c.getContext('2d').getImageData(Math.floor(c.width * x), Math.floor(c.height * y),
-      1, 1).data;
-    return [d[0], d[1], d[2]];
-  }, [fx, fy]);
-  await page.goto(url);
-  return page;
 }
 
 // The history store's bytes as the page's file system has them (IndexedDB after a reload).
@@ -185,7 +88,7 @@ const KNOWN = new Set(['ON', 'OFF', '...', 'Getting Words', 'Lets Get Words...',
   'Started OFF', 'was True off', 'Turning on', 'Turning Off...']);
 
 async function main() {
-  const server = await serve();
+  const server = await serve(site, { routes: { '/translate_tts': translateTts } });
   const base = `http://127.0.0.1:${server.address().port}/`;
   let word = null;
   fs.rmSync(path.join(out, 'profile-phone'), { recursive: true, force: true });
