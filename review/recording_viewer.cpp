@@ -728,11 +728,14 @@ std::string RecordingViewer::Summary() const {
 
 void RecordingViewer::ShowProgress() {
   const std::uint64_t frames = std::max<std::uint64_t>(recording_->frames, 1);
+  // At most 99 while reading: the scan may catch up between the caller's look and this one,
+  // and 100 is what tells Tick that the end has been shown.
   const int percent =
       static_cast<int>(std::min<std::uint64_t>(scan_->Overview().Seen(), frames) * 100 / frames);
-  if (percent == shownPercent_) return;
-  shownPercent_ = percent;
-  info->SetText(Summary() + "reading the sound " + std::to_string(percent) + "%");
+  const int shown = std::min(percent, 99);
+  if (shown == shownPercent_) return;
+  shownPercent_ = shown;
+  info->SetText(Summary() + "reading the sound " + std::to_string(shown) + "%");
 }
 
 void RecordingViewer::LateTick() {
