@@ -36,7 +36,7 @@ fi
 if [ -n "${1:-}" ]; then
   range=$1
 else
-  base=$(git rev-parse -q --verify "${since:0:7}^{commit}" 2>/dev/null || true)
+  base=$(git rev-parse -q --verify "$since^{commit}" 2>/dev/null || true)
   if [ -n "$base" ]; then
     range="$base..HEAD"
   else
