@@ -41,10 +41,7 @@ void FrameWhileRecording(benchmark::State& state) {
     services.recordings = &recordings;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    RegisterOfflineMainScene(runtime);
-    runtime.LoadScene("Main");
-    driver.Step();
-    Scene& scene = *runtime.CurrentScene();
+    Scene& scene = StartOfflineMainScene(runtime, driver);
     ITCmod& itc = *scene.FindComponent<ITCmod>();
     if (rec) scene.FindComponent<Recorder>()->ClickedRec();
     runtime.SetTimeScale(30);

@@ -82,10 +82,7 @@ void OpenHourLongRecording(benchmark::State& state) {
     services.audio = &mixer;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    RegisterOfflineMainScene(runtime);
-    runtime.LoadScene("Main");
-    driver.Step();
-    Scene& scene = *runtime.CurrentScene();
+    Scene& scene = StartOfflineMainScene(runtime, driver);
     bench::FramePacer pacer;
     // One frame at 60 Hz, its step timed; the audio device's share of sound rendered.
     std::vector<float> block(735 * AudioClip::kChannels);

@@ -33,9 +33,7 @@ class MainSceneRun : public ::testing::Test {
         random(20261031),
         runtime(MakeServices()),
         driver(runtime) {
-    RegisterOfflineMainScene(runtime);
-    runtime.LoadScene("Main");
-    driver.Step();
+    StartOfflineMainScene(runtime, driver);
   }
   Services MakeServices() {
     Services s;

@@ -4,6 +4,7 @@
 #include "app/scenes.h"
 #include "app/settings.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/scene.h"
 
 namespace keldrim::test {
 
@@ -16,6 +17,15 @@ inline void RegisterOfflineMainScene(Runtime& runtime) {
     settings.ttsHost = kUnreachableTtsHost;
     return BuildMainScene(rt, settings, false);
   });
+}
+
+// Registers "Main", loads it and steps its first frame: the scene as a test or benchmark
+// starts from it.
+inline Scene& StartOfflineMainScene(Runtime& runtime, FrameDriver& driver) {
+  RegisterOfflineMainScene(runtime);
+  runtime.LoadScene("Main");
+  driver.Step();
+  return *runtime.CurrentScene();
 }
 
 }  // namespace keldrim::test

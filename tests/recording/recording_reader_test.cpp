@@ -283,10 +283,7 @@ TEST(RecordingReader, LastRecordingOnACraftedFileSaysSoAndTheAppGoesOn) {
   services.recordings = &recordings;
   Runtime runtime(services);
   FrameDriver driver(runtime);
-  RegisterOfflineMainScene(runtime);
-  runtime.LoadScene("Main");
-  driver.Step();
-  Element& device = Named(*runtime.CurrentScene(), "Device");
+  Element& device = Named(StartOfflineMainScene(runtime, driver), "Device");
   const std::string flac = HugeFlac(dir.Path() / "scratch.flac");
   fs::remove(dir.Path() / "scratch.flac");
   WriteFile(dir.Path() / "recording-2026-12-24-013000.wav", flac);

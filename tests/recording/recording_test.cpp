@@ -118,9 +118,7 @@ class RecordingRun {
         runtime(
             WithAudio(ServicesWith(clock, random, microphone, files ? *files : recordings), audio)),
         driver(runtime) {
-    RegisterOfflineMainScene(runtime);
-    runtime.LoadScene("Main");
-    driver.Step();
+    StartOfflineMainScene(runtime, driver);
   }
   Scene& scene() { return *runtime.CurrentScene(); }
   ITCmod& itc() { return Receiver(scene()); }
@@ -822,10 +820,7 @@ TEST(Recording, TheTestToneIsInTheFileAtItsLevel) {
     services.audio = &mixer;
     Runtime runtime(services);
     FrameDriver driver(runtime);
-    RegisterOfflineMainScene(runtime);
-    runtime.LoadScene("Main");
-    driver.Step();
-    Scene& scene = *runtime.CurrentScene();
+    Scene& scene = StartOfflineMainScene(runtime, driver);
     scene.FindComponent<Recorder>()->ClickedRec();
     runtime.SetTimeScale(30);  // through the power-on quickly
     Receiver(scene).ClickedStart();
